@@ -1,0 +1,24 @@
+// Settings-file (INI) helpers. Section and key names match without regard to
+// case and with blanks trimmed, as the system's profile functions match them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+std::string iniRead(const std::string& file, const std::string& section, const std::string& key,
+                    const std::string& defaultValue);
+int iniWrite(const std::string& file, const std::string& section, const std::string& key, const std::string& value);
+int iniDeleteKey(const std::string& file, const std::string& section, const std::string& key);
+int iniDeleteSection(const std::string& file, const std::string& section);
+std::string iniSectionNames(const std::string& file);
+int iniSectionExists(const std::string& file, const std::string& section);
+int iniKeyExists(const std::string& file, const std::string& section, const std::string& key);
+
+// The same rules over a file's text.
+std::string iniTextSectionNames(std::string_view text);
+bool iniTextSectionExists(std::string_view text, std::string_view section);
+bool iniTextKeyExists(std::string_view text, std::string_view section, std::string_view key);
+
+bool fileExists(const std::string& path);
+// The whole file; false when it cannot be read.
+bool fileReadAll(const std::string& path, std::string& content);

@@ -1,0 +1,534 @@
+#include "twdriver.h"
+
+#include <cstring>
+
+namespace {
+
+// A program that stops answering must not hang the test that drives it.
+constexpr UINT sendTimeoutMs = 5000;
+constexpr DWORD pollMs = 20;
+
+std::optional<LRESULT> sendTo(HWND wnd, UINT msg, WPARAM wp = 0, LPARAM lp = 0, bool wide = false) {
+    DWORD_PTR result = 0;
+    const auto send = wide ? SendMessageTimeoutW : SendMessageTimeoutA;
+    if (!send(wnd, msg, wp, lp, SMTO_ABORTIFHUNG, sendTimeoutMs, &result)) return std::nullopt;
+    return static_cast<LRESULT>(result);
+}
+
+int sendInt(HWND wnd, UINT msg, WPARAM wp = 0, LPARAM lp = 0, bool wide = false) {
+    return static_cast<int>(sendTo(wnd, msg, wp, lp, wide).value_or(-1));
+}
+
+// Common controls do not marshal their structures across processes, so the
+// structure and its text buffer must live in the target's address space.
+class RemoteBuffer {
+public:
+    static constexpr SIZE_T size = 4096;
+    static constexpr SIZE_T textOffset = 256;  // past any item structure
+    static constexpr int textMax = static_cast<int>(size - textOffset);
+
+    explicit RemoteBuffer(HWND wnd) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(wnd, &pid);
+        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (process_)
+            base_ = static_cast<char*>(VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    }
+    ~RemoteBuffer() {
+        if (base_) VirtualFreeEx(process_, base_, 0, MEM_RELEASE);
+        if (process_) CloseHandle(process_);
+    }
+    RemoteBuffer(const RemoteBuffer&) = delete;
+    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
+
+    explicit operator bool() const { return base_ != nullptr; }
+    char* at(SIZE_T offset) const { return base_ + offset; }
+    bool write(const void* data, SIZE_T n, SIZE_T offset = 0) {
+        return base_ && WriteProcessMemory(process_, base_ + offset, data, n, nullptr);
+    }
+    bool read(const void* remote, void* data, SIZE_T n) const {
+        return base_ && ReadProcessMemory(process_, remote, data, n, nullptr);
+    }
+    // The structure travels in lParam; wParam is the message's own.
+    std::optional<LRESULT> send(HWND wnd, UINT msg, WPARAM wp, const void* item, SIZE_T n) {
+        if (!write(item, n)) return std::nullopt;
+        return sendTo(wnd, msg, wp, reinterpret_cast<LPARAM>(base_));
+    }
+
+private:
+    HANDLE process_ = nullptr;
+    char* base_ = nullptr;
+};
+
+// Item must have pszText and cchTextMax (LVITEMA, LVCOLUMNA, TVITEMA, TCITEMA).
+template <class Item>
+std::string remoteItemText(RemoteBuffer& buf, HWND wnd, UINT msg, WPARAM wp, Item item) {
+    static_assert(sizeof(Item) <= RemoteBuffer::textOffset);
+    item.pszText = buf.at(RemoteBuffer::textOffset);
+    item.cchTextMax = RemoteBuffer::textMax;
+    const char nul = 0;
+    if (!buf.write(&nul, 1, RemoteBuffer::textOffset) || !buf.send(wnd, msg, wp, &item, sizeof item))
+        return {};
+    // The control may answer with a pointer to its own copy of the text.
+    std::string text(RemoteBuffer::textMax, '\0');
+    if (!buf.read(buf.at(0), &item, sizeof item) || !buf.read(item.pszText, text.data(), text.size()))
+        return {};
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+std::vector<HWND>* collecting(LPARAM lp) { return reinterpret_cast<std::vector<HWND>*>(lp); }
+
+BOOL CALLBACK collectWindow(HWND wnd, LPARAM lp) {
+    collecting(lp)->push_back(wnd);
+    return TRUE;
+}
+
+DWORD processOf(HWND wnd) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(wnd, &pid);
+    return pid;
+}
+
+// What a person reads on a control: "&Save" shows as "Save", "&&" as "&".
+std::string withoutMnemonic(const std::string& text) {
+    std::string shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
+bool textMatches(const std::string& actual, const std::string& wanted) {
+    return actual == wanted || withoutMnemonic(actual) == wanted;
+}
+
+// Wine hands another process's list and combo items to SendMessageA as raw
+// UTF-16, so ask in UTF-16 and convert.
+std::vector<std::string> itemStrings(HWND wnd, UINT countMsg, UINT lengthMsg, UINT textMsg) {
+    std::vector<std::string> items;
+    const int count = sendInt(wnd, countMsg);
+    for (int i = 0; i < count; ++i) {
+        const int length = sendInt(wnd, lengthMsg, i, 0, true);
+        std::wstring wide(length > 0 ? length + 1 : 1, L'\0');
+        if (length > 0 && sendInt(wnd, textMsg, i, reinterpret_cast<LPARAM>(wide.data()), true) < 0) wide[0] = 0;
+        std::string text(WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr), '\0');
+        WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, text.data(), static_cast<int>(text.size()), nullptr, nullptr);
+        text.resize(std::strlen(text.c_str()));
+        items.push_back(text);
+    }
+    return items;
+}
+
+// A user's selection changes the control, then the control tells its parent.
+bool selectAndNotify(HWND ctl, bool selected, WORD code) {
+    return selected && PostMessageA(GetParent(ctl), WM_COMMAND, MAKEWPARAM(driverControlId(ctl), code),
+                                    reinterpret_cast<LPARAM>(ctl));
+}
+
+HTREEITEM treeNext(HWND tree, HTREEITEM item, UINT relation) {
+    return reinterpret_cast<HTREEITEM>(
+        sendTo(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)).value_or(0));
+}
+
+std::string treeText(RemoteBuffer& buf, HWND tree, HTREEITEM item) {
+    TVITEMA tv{};
+    tv.mask = TVIF_TEXT | TVIF_HANDLE;
+    tv.hItem = item;
+    return remoteItemText(buf, tree, TVM_GETITEMA, 0, tv);
+}
+
+void collectTree(RemoteBuffer& buf, HWND tree, HTREEITEM first, int depth, std::vector<DriverTreeItem>& out) {
+    for (HTREEITEM item = first; item; item = treeNext(tree, item, TVGN_NEXT)) {
+        out.push_back({item, depth, treeText(buf, tree, item)});
+        collectTree(buf, tree, treeNext(tree, item, TVGN_CHILD), depth + 1, out);
+    }
+}
+
+std::string tabText(RemoteBuffer& buf, HWND tab, int index) {
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    return remoteItemText(buf, tab, TCM_GETITEMA, index, item);
+}
+
+bool isExtendedKey(WORD vk) {
+    switch (vk) {
+    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_HOME: case VK_END:
+    case VK_PRIOR: case VK_NEXT: case VK_INSERT: case VK_DELETE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+INPUT keyInput(WORD vk, bool up) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
+    in.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (isExtendedKey(vk) ? KEYEVENTF_EXTENDEDKEY : 0);
+    return in;
+}
+
+bool pressFirst(HWND dialog, const std::function<bool(const DriverButton&)>& wanted) {
+    for (const DriverButton& button : driverDialogButtons(dialog))
+        if (wanted(button)) return driverClick(button.wnd);
+    return false;
+}
+
+}  // namespace
+
+DriverProcess::DriverProcess(DriverProcess&& other) noexcept : process_(other.process_), pid_(other.pid_) {
+    other.process_ = nullptr;
+    other.pid_ = 0;
+}
+
+DriverProcess& DriverProcess::operator=(DriverProcess&& other) noexcept {
+    if (this != &other) {
+        release();
+        process_ = other.process_;
+        pid_ = other.pid_;
+        other.process_ = nullptr;
+        other.pid_ = 0;
+    }
+    return *this;
+}
+
+DriverProcess::~DriverProcess() { release(); }
+
+void DriverProcess::release() {
+    if (!process_) return;
+    if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process_, 1);
+        // Gone before the next test looks for its windows.
+        WaitForSingleObject(process_, 5000);
+    }
+    CloseHandle(process_);
+    process_ = nullptr;
+    pid_ = 0;
+}
+
+DriverProcess driverStart(const std::string& commandLine, const std::string& workDir, const std::string& outputFile) {
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    HANDLE output = nullptr;
+    if (!outputFile.empty()) {
+        SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+        output = CreateFileA(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (output == INVALID_HANDLE_VALUE) return {};
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdOutput = si.hStdError = output;
+    }
+    std::string command = commandLine;  // CreateProcessA may write into it
+    PROCESS_INFORMATION pi{};
+    const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, output != nullptr, 0, nullptr,
+                                        workDir.empty() ? nullptr : workDir.c_str(), &si, &pi);
+    if (output) CloseHandle(output);
+    if (!started) return {};
+    CloseHandle(pi.hThread);
+    return DriverProcess(pi.hProcess, pi.dwProcessId);
+}
+
+long long driverWaitExit(const DriverProcess& proc, DWORD timeoutMs) {
+    DWORD code = 0;
+    if (!proc || WaitForSingleObject(proc.handle(), timeoutMs) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(proc.handle(), &code))
+        return driverNoExit;
+    return code;
+}
+
+std::string driverBinPath(const std::string& fileName) {
+    char path[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string dir(path, n);
+    return dir.substr(0, dir.find_last_of("\\/") + 1) + fileName;
+}
+
+std::vector<HWND> driverTopWindows(DWORD pid) {
+    std::vector<HWND> all, shown;
+    EnumWindows(collectWindow, reinterpret_cast<LPARAM>(&all));
+    for (HWND wnd : all)
+        if (IsWindowVisible(wnd) && (pid == 0 || processOf(wnd) == pid)) shown.push_back(wnd);
+    return shown;
+}
+
+HWND driverFindWindow(DWORD pid, const std::string& classPrefix, const std::string& caption) {
+    for (HWND wnd : driverTopWindows(pid)) {
+        // The stored caption: no message to a program that might not answer.
+        char text[512] = {};
+        GetWindowTextA(wnd, text, sizeof text);
+        if (driverClassName(wnd).compare(0, classPrefix.size(), classPrefix) == 0 &&
+            (caption.empty() || caption == text))
+            return wnd;
+    }
+    return nullptr;
+}
+
+HWND driverWaitWindow(DWORD pid, const std::string& classPrefix, const std::string& caption, DWORD timeoutMs) {
+    HWND found = nullptr;
+    driverWaitFor([&] { return (found = driverFindWindow(pid, classPrefix, caption)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+std::vector<HWND> driverChildren(HWND parent) {
+    std::vector<HWND> children;
+    if (parent) EnumChildWindows(parent, collectWindow, reinterpret_cast<LPARAM>(&children));
+    return children;
+}
+
+HWND driverFindChild(HWND parent, int id) {
+    for (HWND child : driverChildren(parent))
+        if (driverControlId(child) == id) return child;
+    return nullptr;
+}
+
+HWND driverFindChild(HWND parent, const std::string& className, const std::string& text) {
+    for (HWND child : driverChildren(parent))
+        if ((className.empty() || lstrcmpiA(driverClassName(child).c_str(), className.c_str()) == 0) &&
+            textMatches(driverText(child), text))
+            return child;
+    return nullptr;
+}
+
+std::string driverClassName(HWND wnd) {
+    char name[256] = {};
+    return std::string(name, GetClassNameA(wnd, name, sizeof name));
+}
+
+int driverControlId(HWND wnd) { return GetDlgCtrlID(wnd); }
+
+std::string driverText(HWND wnd) {
+    const int length = sendInt(wnd, WM_GETTEXTLENGTH);
+    if (length <= 0) return {};
+    std::string text(length + 1, '\0');
+    const int got = sendInt(wnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(got > 0 ? std::strlen(text.c_str()) : 0);
+    return text;
+}
+
+bool driverSetText(HWND wnd, const std::string& text) {
+    return sendTo(wnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())).value_or(FALSE) == TRUE;
+}
+
+bool driverIsEnabled(HWND wnd) { return IsWindow(wnd) && IsWindowEnabled(wnd); }
+bool driverIsVisible(HWND wnd) { return IsWindowVisible(wnd); }
+bool driverIsChecked(HWND button) { return sendInt(button, BM_GETCHECK) == BST_CHECKED; }
+
+bool driverClick(HWND button) {
+    return driverIsEnabled(button) && driverIsVisible(button) && PostMessageA(button, BM_CLICK, 0, 0);
+}
+
+bool driverClose(HWND top) { return PostMessageA(top, WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+HWND driverFocus(HWND top) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(top, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+int driverListCount(HWND list) { return sendInt(list, LB_GETCOUNT); }
+
+std::vector<std::string> driverListItems(HWND list) {
+    return itemStrings(list, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT);
+}
+
+std::vector<int> driverListSelection(HWND list) {
+    std::vector<int> selected;
+    if (sendInt(list, LB_GETSELCOUNT) == LB_ERR) {  // single-selection box
+        const int current = sendInt(list, LB_GETCURSEL);
+        if (current >= 0) selected.push_back(current);
+        return selected;
+    }
+    const int count = driverListCount(list);
+    for (int i = 0; i < count; ++i)
+        if (sendInt(list, LB_GETSEL, i) > 0) selected.push_back(i);
+    return selected;
+}
+
+bool driverListSelect(HWND list, int index) {
+    bool selected;
+    if (sendInt(list, LB_GETSELCOUNT) == LB_ERR)
+        selected = sendInt(list, LB_SETCURSEL, index) == index;
+    else  // a click in a multiple-selection box selects that item alone
+        selected = sendInt(list, LB_SETSEL, FALSE, -1) != LB_ERR && sendInt(list, LB_SETSEL, TRUE, index) != LB_ERR;
+    // Only a box with LBS_NOTIFY tells its parent about a click.
+    if (!(GetWindowLongA(list, GWL_STYLE) & LBS_NOTIFY)) return selected;
+    return selectAndNotify(list, selected, LBN_SELCHANGE);
+}
+
+int driverComboCount(HWND combo) { return sendInt(combo, CB_GETCOUNT); }
+
+std::vector<std::string> driverComboItems(HWND combo) {
+    return itemStrings(combo, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT);
+}
+
+int driverComboSelection(HWND combo) { return sendInt(combo, CB_GETCURSEL); }
+
+bool driverComboSelect(HWND combo, int index) {
+    return selectAndNotify(combo, index >= 0 && sendInt(combo, CB_SETCURSEL, index) == index, CBN_SELCHANGE);
+}
+
+int driverListViewCount(HWND view) { return sendInt(view, LVM_GETITEMCOUNT); }
+
+int driverListViewColumnCount(HWND view) {
+    HWND header = reinterpret_cast<HWND>(sendTo(view, LVM_GETHEADER).value_or(0));
+    return header ? sendInt(header, HDM_GETITEMCOUNT) : 0;
+}
+
+std::string driverListViewColumn(HWND view, int column) {
+    RemoteBuffer buf(view);
+    LVCOLUMNA col{};
+    col.mask = LVCF_TEXT;
+    return remoteItemText(buf, view, LVM_GETCOLUMNA, column, col);
+}
+
+std::string driverListViewCell(HWND view, int row, int column) {
+    RemoteBuffer buf(view);
+    LVITEMA item{};
+    item.iSubItem = column;
+    return remoteItemText(buf, view, LVM_GETITEMTEXTA, row, item);
+}
+
+std::vector<int> driverListViewSelection(HWND view) {
+    std::vector<int> rows;
+    for (int row = -1; (row = sendInt(view, LVM_GETNEXTITEM, row, LVNI_SELECTED)) >= 0;) rows.push_back(row);
+    return rows;
+}
+
+bool driverListViewSelect(HWND view, int row) {
+    if (row < 0 || row >= driverListViewCount(view)) return false;
+    RemoteBuffer buf(view);
+    LVITEMA item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    // A click leaves only the clicked row selected.
+    const bool cleared = buf.send(view, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), &item, sizeof item).value_or(0);
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    return cleared && buf.send(view, LVM_SETITEMSTATE, row, &item, sizeof item).value_or(0) &&
+           sendTo(view, LVM_ENSUREVISIBLE, row, FALSE);
+}
+
+std::vector<DriverTreeItem> driverTreeItems(HWND tree) {
+    std::vector<DriverTreeItem> items;
+    RemoteBuffer buf(tree);
+    if (buf) collectTree(buf, tree, treeNext(tree, nullptr, TVGN_ROOT), 0, items);
+    return items;
+}
+
+DriverTreeItem driverTreeSelection(HWND tree) {
+    DriverTreeItem selected;
+    selected.item = treeNext(tree, nullptr, TVGN_CARET);
+    if (!selected.item) return selected;
+    for (HTREEITEM up = treeNext(tree, selected.item, TVGN_PARENT); up; up = treeNext(tree, up, TVGN_PARENT))
+        ++selected.depth;
+    RemoteBuffer buf(tree);
+    selected.text = treeText(buf, tree, selected.item);
+    return selected;
+}
+
+bool driverTreeSelect(HWND tree, HTREEITEM item) {
+    return item && PostMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+}
+
+int driverTabCount(HWND tab) { return sendInt(tab, TCM_GETITEMCOUNT); }
+
+std::vector<std::string> driverTabItems(HWND tab) {
+    std::vector<std::string> items;
+    RemoteBuffer buf(tab);
+    const int count = buf ? driverTabCount(tab) : 0;
+    for (int i = 0; i < count; ++i) items.push_back(tabText(buf, tab, i));
+    return items;
+}
+
+int driverTabSelection(HWND tab) { return sendInt(tab, TCM_GETCURSEL); }
+
+bool driverTabSelect(HWND tab, int index) {
+    // Moving the focus of a tab control without TCS_BUTTONS selects the tab
+    // and notifies the parent, as a click does; TCM_SETCURSEL would not.
+    return index >= 0 && index < driverTabCount(tab) && PostMessageA(tab, TCM_SETCURFOCUS, index, 0);
+}
+
+HWND driverFindMessageBox(DWORD pid, const std::string& caption) {
+    return driverFindWindow(pid, "#32770", caption);
+}
+
+HWND driverWaitMessageBox(DWORD pid, const std::string& caption, DWORD timeoutMs) {
+    return driverWaitWindow(pid, "#32770", caption, timeoutMs);
+}
+
+std::string driverMessageBoxText(HWND box) {
+    HWND text = driverFindChild(box, 0xFFFF);
+    return text ? driverText(text) : std::string();
+}
+
+std::vector<DriverButton> driverDialogButtons(HWND dialog) {
+    std::vector<DriverButton> buttons;
+    for (HWND child : driverChildren(dialog))
+        if (driverIsVisible(child) && lstrcmpiA(driverClassName(child).c_str(), "Button") == 0)
+            buttons.push_back({child, driverControlId(child), withoutMnemonic(driverText(child))});
+    return buttons;
+}
+
+bool driverPressButton(HWND dialog, int id) {
+    return pressFirst(dialog, [id](const DriverButton& b) { return b.id == id; });
+}
+
+bool driverPressButton(HWND dialog, const std::string& text) {
+    return pressFirst(dialog, [&text](const DriverButton& b) { return b.text == text; });
+}
+
+std::optional<std::string> driverClipboardText() {
+    // Another program may hold the clipboard open for a moment.
+    if (!driverWaitFor([] { return OpenClipboard(nullptr) != FALSE; }, 2000)) return std::nullopt;
+    std::optional<std::string> text;
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const char* chars = static_cast<const char*>(GlobalLock(data))) {
+            text = std::string(chars, strnlen(chars, GlobalSize(data)));
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+bool driverForeground(HWND top, DWORD timeoutMs) {
+    if (!IsWindow(top)) return false;
+    if (IsIconic(top)) ShowWindow(top, SW_RESTORE);
+    return driverWaitFor([top] { return GetForegroundWindow() == top || (SetForegroundWindow(top), false); },
+                         timeoutMs);
+}
+
+bool driverKey(WORD vk, unsigned modifiers) {
+    static const WORD modifierKeys[] = {VK_SHIFT, VK_CONTROL, VK_MENU};  // bit order of DriverModifier
+    std::vector<INPUT> inputs;
+    for (int i = 0; i < 3; ++i)
+        if (modifiers & (1u << i)) inputs.push_back(keyInput(modifierKeys[i], false));
+    inputs.push_back(keyInput(vk, false));
+    inputs.push_back(keyInput(vk, true));
+    for (int i = 2; i >= 0; --i)
+        if (modifiers & (1u << i)) inputs.push_back(keyInput(modifierKeys[i], true));
+    return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+}
+
+bool driverType(const std::string& text) {
+    for (char c : text) {
+        // Low byte: the key; high byte: shift, ctrl, alt in DriverModifier's bit order.
+        const SHORT key = VkKeyScanA(c);
+        if (key == -1 || !driverKey(LOBYTE(key), HIBYTE(key) & 7u)) return false;
+    }
+    return true;
+}
+
+bool driverWaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (done()) return true;
+        if (GetTickCount64() >= deadline) return false;
+        Sleep(pollMs);
+    }
+}
+
+bool driverWaitText(HWND wnd, const std::string& text, DWORD timeoutMs) {
+    return driverWaitFor([&] { return driverText(wnd) == text; }, timeoutMs);
+}

@@ -1,0 +1,134 @@
+// Drives the real Tarnwell programs from outside, the way a person would:
+// finds their windows, reads what they show, clicks, selects and types.
+// Every call works on windows of another process and reports failure by its
+// return value (null HWND, empty result, false); nothing throws.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+constexpr DWORD driverDefaultWait = 10000;  // ms; long enough for a cold Wine start
+
+// A started program; terminated on destruction if it still runs.
+class DriverProcess {
+public:
+    DriverProcess() = default;
+    DriverProcess(HANDLE process, DWORD pid) : process_(process), pid_(pid) {}
+    DriverProcess(DriverProcess&& other) noexcept;
+    DriverProcess& operator=(DriverProcess&& other) noexcept;
+    DriverProcess(const DriverProcess&) = delete;
+    DriverProcess& operator=(const DriverProcess&) = delete;
+    ~DriverProcess();
+
+    HANDLE handle() const { return process_; }
+    DWORD pid() const { return pid_; }
+    explicit operator bool() const { return process_ != nullptr; }
+
+private:
+    void release();
+    HANDLE process_ = nullptr;
+    DWORD pid_ = 0;
+};
+
+// workDir is a Windows path; outputFile, if given, receives stdout and stderr.
+DriverProcess driverStart(const std::string& commandLine, const std::string& workDir = {},
+                          const std::string& outputFile = {});
+// The exit code, or driverNoExit if the program still runs after timeoutMs.
+constexpr long long driverNoExit = -1;
+long long driverWaitExit(const DriverProcess& proc, DWORD timeoutMs);
+// fileName in the directory of the running executable (build/bin).
+std::string driverBinPath(const std::string& fileName);
+
+// Visible top-level windows; pid 0 means any process. An empty classPrefix or
+// caption matches any; caption must match exactly.
+std::vector<HWND> driverTopWindows(DWORD pid);
+HWND driverFindWindow(DWORD pid, const std::string& classPrefix, const std::string& caption = {});
+HWND driverWaitWindow(DWORD pid, const std::string& classPrefix, const std::string& caption = {},
+                      DWORD timeoutMs = driverDefaultWait);
+
+// Descendants of parent, at any depth, in window-manager order.
+std::vector<HWND> driverChildren(HWND parent);
+HWND driverFindChild(HWND parent, int id);
+HWND driverFindChild(HWND parent, const std::string& className, const std::string& text);
+std::string driverClassName(HWND wnd);
+int driverControlId(HWND wnd);
+
+std::string driverText(HWND wnd);
+bool driverSetText(HWND wnd, const std::string& text);
+bool driverIsEnabled(HWND wnd);
+bool driverIsVisible(HWND wnd);
+bool driverIsChecked(HWND button);
+// Posted, so a click that opens a modal box returns at once. A disabled or
+// hidden control cannot be clicked by a person either: false.
+bool driverClick(HWND button);
+// Asks the window to close, as its close box would.
+bool driverClose(HWND top);
+// The control that has the keyboard focus in top's thread.
+HWND driverFocus(HWND top);
+
+// List box. Selection: selected indices (one at most for a single-selection box).
+int driverListCount(HWND list);
+std::vector<std::string> driverListItems(HWND list);
+std::vector<int> driverListSelection(HWND list);
+bool driverListSelect(HWND list, int index);  // notifies the parent with LBN_SELCHANGE
+
+// Combo box. Selection: -1 if none.
+int driverComboCount(HWND combo);
+std::vector<std::string> driverComboItems(HWND combo);
+int driverComboSelection(HWND combo);
+bool driverComboSelect(HWND combo, int index);  // notifies the parent with CBN_SELCHANGE
+
+// List view (report mode).
+int driverListViewCount(HWND view);
+int driverListViewColumnCount(HWND view);
+std::string driverListViewColumn(HWND view, int column);
+std::string driverListViewCell(HWND view, int row, int column);
+std::vector<int> driverListViewSelection(HWND view);
+bool driverListViewSelect(HWND view, int row);  // the control sends LVN_ITEMCHANGED itself
+
+// Tree view, in display order: each root followed by its descendants.
+struct DriverTreeItem {
+    HTREEITEM item = nullptr;
+    int depth = 0;  // 0 for a root
+    std::string text;
+};
+std::vector<DriverTreeItem> driverTreeItems(HWND tree);
+DriverTreeItem driverTreeSelection(HWND tree);  // item is null if none
+bool driverTreeSelect(HWND tree, HTREEITEM item);  // the control sends TVN_SELCHANGED
+
+// Tab control. Selection: -1 if none.
+int driverTabCount(HWND tab);
+std::vector<std::string> driverTabItems(HWND tab);
+int driverTabSelection(HWND tab);
+bool driverTabSelect(HWND tab, int index);  // the control sends TCN_SELCHANGING/TCN_SELCHANGE
+
+// Message boxes and other dialogs (class "#32770").
+HWND driverFindMessageBox(DWORD pid, const std::string& caption = {});
+HWND driverWaitMessageBox(DWORD pid, const std::string& caption = {}, DWORD timeoutMs = driverDefaultWait);
+std::string driverMessageBoxText(HWND box);
+struct DriverButton {
+    HWND wnd = nullptr;
+    int id = 0;
+    std::string text;  // as shown: mnemonic '&' removed
+};
+std::vector<DriverButton> driverDialogButtons(HWND dialog);  // visible ones only
+bool driverPressButton(HWND dialog, int id);
+bool driverPressButton(HWND dialog, const std::string& text);
+
+std::optional<std::string> driverClipboardText();
+
+// Keyboard input through SendInput, so it reaches whatever has the focus in
+// the foreground window, exactly like typing.
+enum DriverModifier : unsigned { driverShift = 1, driverCtrl = 2, driverAlt = 4 };
+bool driverForeground(HWND top, DWORD timeoutMs = driverDefaultWait);
+bool driverKey(WORD vk, unsigned modifiers = 0);
+bool driverType(const std::string& text);  // characters of the current keyboard layout only
+
+// Polls until done() holds; false on time-out.
+bool driverWaitFor(const std::function<bool()>& done, DWORD timeoutMs = driverDefaultWait);
+bool driverWaitText(HWND wnd, const std::string& text, DWORD timeoutMs = driverDefaultWait);
