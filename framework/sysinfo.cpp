@@ -141,16 +141,18 @@ std::string registryReadString(HKEY root, const std::string& subkey, const std::
     if (RegOpenKeyExA(root ? root : HKEY_CURRENT_USER, subkey.substr(b, e - b).c_str(), 0, KEY_READ, &key) !=
         ERROR_SUCCESS)
         return defaultValue;
-    char buffer[1024] = {};
+    // A stored string need not end in a zero: one byte beyond the value's
+    // 1,024 always holds one.
+    char buffer[1025] = {};
     DWORD type = 0;
-    DWORD size = sizeof buffer - 1; // the last byte stays a terminator
+    DWORD size = 1024;
     LONG rc = RegQueryValueExA(key, valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
     RegCloseKey(key);
     if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
         return defaultValue;
-    buffer[size < sizeof buffer ? size : sizeof buffer - 1] = '\0';
-    buffer[sizeof buffer - 1] = '\0';
-    return buffer;
+    buffer[size < 1024 ? size : 1024] = '\0';
+    std::string value(buffer, strnlen(buffer, 1024));
+    return value.substr(0, 1023);
 }
 
 std::string specialFolderPath(int csidl)

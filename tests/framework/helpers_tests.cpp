@@ -1,0 +1,297 @@
+// Table tests of the helpers that carry logic, called directly.
+#include "controls.h"
+#include "form.h"
+#include "fw_base.h"
+#include "inifile.h"
+#include "sysinfo.h"
+
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+TEST(NumberReading, FollowsTheReadingRule)
+{
+    struct Case {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"", 0},        {"abc", 0},         {"  42", 42},       {"42abc", 42},     {"-7", -7},
+        {"+3", 3},      {"3.25 MB", 3.25},  {".5", 0.5},        {"5.", 5},         {"1,000", 1},
+        {" - 3", 0},    {"\t12", 12},       {"9663676416", 9663676416.0},          {"12 34", 12},
+        {"1e3", 1},     {"--1", 0},         {"0010", 10},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(numberRead(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(NumberReading, IntegersRoundHalfToEvenAndSaturate)
+{
+    struct Case {
+        const char* text;
+        long long value;
+    } cases[] = {
+        {"2.5", 2}, {"3.5", 4}, {"-2.5", -2}, {"0.5", 0}, {"1.5", 2}, {"2.51", 3},
+        {"4294967306", 4294967306LL}, {"99999999999999999999999", 9223372036854775807LL},
+        {"-99999999999999999999999", static_cast<long long>(-9223372036854775807LL - 1)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(numberReadInt64(c.text), c.value) << c.text;
+    EXPECT_EQ(numberReadInt("4294967306"), 2147483647);
+    EXPECT_EQ(numberReadInt("-4294967306"), -2147483647 - 1);
+}
+
+TEST(Rounding, HalvesGoToTheEvenNeighbour)
+{
+    const double in[] = {0.5, 1.5, 2.5, 112.5, -0.5, -1.5, 1.25 * 90, 7.5, 2.4999, 1e300};
+    const long long out[] = {0, 2, 2, 112, 0, -2, 112, 8, 2, 9223372036854775807LL};
+    for (std::size_t i = 0; i < std::size(in); ++i)
+        EXPECT_EQ(roundHalfEven(in[i]), out[i]) << in[i];
+    EXPECT_EQ(cwindowScale(90, 1.25f), 112);
+    EXPECT_EQ(cwindowScale(3, 1.25f), 4);
+    EXPECT_EQ(cwindowScale(5, 1.5f), 8);
+}
+
+TEST(FontSpecification, ShortAndLongForms)
+{
+    struct Case {
+        const char* spec;
+        int logPixelsY;
+        const char* face;
+        int size, weight;
+        bool italic, underline, strike;
+    } cases[] = {
+        {"Tahoma,8,4", 96, "Tahoma", 8, 400, false, true, false},
+        {"Tahoma,9,1", 96, "Tahoma", 9, 700, false, false, false},
+        {"Arial,10,15", 96, "Arial", 10, 700, true, true, true},
+        {"MS Sans Serif,8,0", 120, "MS Sans Serif", 8, 400, false, false, false},
+        {"Tahoma,-12,0,0,0,700,0,0,0,0,3,2,1,34", 96, "Tahoma", 9, 700, false, false, false},
+        {"Tahoma,-12,0,0,0,700,0,0,0,0,3,2,1,34", 144, "Tahoma", 6, 700, false, false, false},
+        {"MS Sans Serif,-11,0,0,0,400,0,0,0,0,1,2,1,34", 96, "MS Sans Serif", 8, 400, false, false, false},
+        {"Courier,-16,0,0,0,400,1,1,1,0,1,2,1,34", 96, "Courier", 12, 400, true, true, true},
+        {"", 96, "", 0, 400, false, false, false},
+    };
+    for (const Case& c : cases) {
+        FontSpec f = fontSpecParse(c.spec, c.logPixelsY);
+        SCOPED_TRACE(c.spec);
+        EXPECT_EQ(f.face, c.face);
+        EXPECT_EQ(f.size, c.size);
+        EXPECT_EQ(f.weight, c.weight);
+        EXPECT_EQ(f.italic, c.italic);
+        EXPECT_EQ(f.underline, c.underline);
+        EXPECT_EQ(f.strikeOut, c.strike);
+    }
+    EXPECT_EQ(fontFromSpec(""), nullptr);
+    HFONT bold = fontFromSpec("Tahoma,10,1");
+    ASSERT_NE(bold, nullptr);
+    LOGFONTA lf{};
+    GetObjectA(bold, sizeof lf, &lf);
+    EXPECT_STREQ(lf.lfFaceName, "Tahoma");
+    EXPECT_EQ(lf.lfWeight, 700);
+    EXPECT_EQ(lf.lfHeight, -MulDiv(10, 96, 72));
+    DeleteObject(bold);
+}
+
+TEST(Anchors, EdgeRules)
+{
+    // A parent grows from 200 to 300 wide.
+    EXPECT_DOUBLE_EQ(anchorEdge("FL", 10, 200, 300), 10);
+    EXPECT_DOUBLE_EQ(anchorEdge("FR", 190, 200, 300), 290);
+    EXPECT_DOUBLE_EQ(anchorEdge("F50", 190, 200, 300), 240);
+    EXPECT_DOUBLE_EQ(anchorEdge("S", 50, 200, 300), 75);
+    EXPECT_DOUBLE_EQ(anchorEdge("X", 50, 200, 300), 0);
+    EXPECT_DOUBLE_EQ(anchorEdge("S", 50, 0, 300), 50);  // captured at size 0: left alone
+}
+
+TEST(ErrorNumbers, SystemAndSocketCodes)
+{
+    struct Case {
+        DWORD code;
+        int number;
+    } cases[] = {{0, 0},   {2, 53},  {18, 53}, {3, 76},  {4, 67},  {5, 70},  {32, 70}, {36, 70}, {6, 51},
+                 {24, 51}, {8, 7},   {14, 7},  {15, 68}, {20, 68}, {16, 75}, {37, 75}, {17, 74}, {21, 71},
+                 {23, 72}, {25, 72}, {31, 72}, {34, 72}, {35, 72}, {38, 62}, {39, 61}, {112, 61}, {87, 5},
+                 {40, 75}, {183, 75}, {1224, 75}};
+    for (const Case& c : cases)
+        EXPECT_EQ(errorNumberFromSystem(c.code), c.number) << c.code;
+    EXPECT_EQ(errorNumberFromSocket(10061), 57);
+    EXPECT_EQ(errorNumberFromSocket(10060), 57);
+    EXPECT_EQ(errorNumberFromSocket(10036), 70);
+    EXPECT_STREQ(errorText(53), "File not found");
+    EXPECT_STREQ(errorText(0), "No Error");
+    EXPECT_EQ(errorNumberAndText(53), "(53) File not found");
+    EXPECT_EQ(errorNumberAndText(76), "(76) Path not found");
+}
+
+TEST(Edition, TextFromVersionRecords)
+{
+    struct Case {
+        DWORD platform, major, minor;
+        BYTE product;
+        WORD suite;
+        const char* csd;
+        bool win8;
+        const char* text;
+    } cases[] = {
+        {2, 6, 1, VER_NT_WORKSTATION, 0, "Service Pack 1", true, "Microsoft Windows 7, Professional Service Pack 1"},
+        {2, 6, 1, VER_NT_WORKSTATION, 0x200, "", true, "Microsoft Windows 7, Home Edition "},
+        {2, 6, 2, VER_NT_WORKSTATION, 0, "", true, "Microsoft Windows 8, Professional "},
+        {2, 6, 3, VER_NT_WORKSTATION, 0, "", true, "Microsoft Windows 8, Professional "},
+        {2, 6, 2, VER_NT_WORKSTATION, 0, "", false, "Professional "},
+        {2, 6, 0, VER_NT_WORKSTATION, 0, "Service Pack 2", true, "Microsoft Windows Vista, Professional Service Pack 2"},
+        {2, 10, 0, VER_NT_WORKSTATION, 0, "", true, "Professional "},
+        {2, 5, 1, VER_NT_WORKSTATION, 0, "Service Pack 3", true, "Microsoft Windows XP Professional Service Pack 3"},
+        {2, 5, 2, VER_NT_SERVER, 0x80, "", true, "Microsoft Windows Server 2003 Family, Datacenter Edition "},
+        {2, 5, 2, VER_NT_SERVER, 0x2, "", true, "Microsoft Windows Server 2003 Family, Enterprise Edition "},
+        {2, 5, 2, VER_NT_DOMAIN_CONTROLLER, 0x400, "", true, "Microsoft Windows Server 2003 Family, Web Edition "},
+        {2, 5, 2, VER_NT_SERVER, 0, "", true, "Microsoft Windows Server 2003 Family, Standard Edition "},
+        {2, 5, 0, VER_NT_SERVER, 0, "", true, "Microsoft Windows 2000  Server "},
+        {2, 5, 0, VER_NT_SERVER, 0x2, "", true, "Microsoft Windows 2000 Advanced Server "},
+        {2, 6, 1, VER_NT_SERVER, 0x2, "", true, "Microsoft Windows 7, Server, Enterprise Edition "},
+        {2, 4, 0, VER_NT_WORKSTATION, 0, "Service Pack 6", true, "Microsoft Windows NT 4.0Workstation Service Pack 6"},
+        {1, 4, 0, 0, 0, " C", true, "Microsoft Windows 95 OSR2 "},
+        {1, 4, 10, 0, 0, " A ", true, "Microsoft Windows 98 Second Edition"},
+        {1, 4, 90, 0, 0, "", true, "Microsoft Windows Millennium Edition "},
+        {0, 3, 1, 0, 0, "", true, ""},
+    };
+    for (const Case& c : cases) {
+        OSVERSIONINFOEXA v{};
+        v.dwOSVersionInfoSize = sizeof v;
+        v.dwPlatformId = c.platform;
+        v.dwMajorVersion = c.major;
+        v.dwMinorVersion = c.minor;
+        v.wProductType = c.product;
+        v.wSuiteMask = c.suite;
+        copyCut(v.szCSDVersion, sizeof v.szCSDVersion, c.csd);
+        EXPECT_EQ(editionTextFrom(v, c.win8), c.text);
+    }
+}
+
+// ---- settings files ---------------------------------------------------------------
+
+class IniFiles : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override
+    {
+        char tmp[MAX_PATH];
+        GetTempPathA(sizeof tmp, tmp);
+        dir = std::string(tmp) + "tw_ini_" + std::to_string(GetCurrentProcessId()) + "\\";
+        CreateDirectoryA(dir.c_str(), nullptr);
+    }
+    std::string write(const std::string& name, const std::string& text)
+    {
+        std::string path = dir + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+};
+
+TEST_F(IniFiles, KeyAndSectionLookupsAgreeWithTheProfileFunctions)
+{
+    std::string f = write("a.ini",
+                          "[Default Settings]\r\nPackets=10\r\nEmpty=\r\n  spaced  = 3\r\n\r\n"
+                          "[Registration Information]\r\nversion=3.5.0\r\n[Later]\r\nLateKey=1\r\n"
+                          "[Settings] \r\nPortNumber=9\r\n");
+    struct Case {
+        const char* section;
+        const char* key;
+        int exists;
+    } cases[] = {
+        {"Default Settings", "Packets", 1}, {"default settings", "PACKETS", 1}, {"Default Settings", "Empty", 1},
+        {"Default Settings", "spaced", 1},  {"Default Settings", "LateKey", 0}, {"Default Settings", "Pack", 0},
+        {"Registration Information", "Version", 1}, {"Later", "LateKey", 1},   {"Settings", "Port", 0},
+        {"Settings", "PortNumber", 1},      {"Missing", "Packets", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        EXPECT_EQ(iniKeyExists(f, c.section, c.key), c.exists);
+        // The profile functions read the same keys that the lookup finds.
+        std::string viaProfile = iniRead(f, c.section, c.key, "<none>");
+        EXPECT_EQ(viaProfile != "<none>", c.exists == 1);
+    }
+    EXPECT_EQ(iniSectionExists(f, "settings"), 1);
+    EXPECT_EQ(iniSectionExists(f, "Default Settings"), 1);
+    EXPECT_EQ(iniSectionExists(f, "Default"), 0);
+    EXPECT_EQ(iniSectionNames(f), "Default Settings\r\nRegistration Information\r\nLater\r\nSettings");
+    EXPECT_EQ(iniKeyExists(dir + "missing.ini", "Default Settings", "Packets"), 0);
+    EXPECT_EQ(iniSectionNames(dir + "missing.ini"), "");
+}
+
+TEST_F(IniFiles, ReadWriteAndDelete)
+{
+    std::string f = dir + "b.ini";
+    DeleteFileA(f.c_str());
+    EXPECT_EQ(iniRead(f, "S", "K", "dflt"), "dflt");
+    EXPECT_NE(iniWrite(f, "S", "K", "value"), 0);
+    EXPECT_NE(iniWrite(f, "S", "Long", std::string(600, 'x')), 0);
+    EXPECT_EQ(iniRead(f, "S", "K", ""), "value");
+    EXPECT_EQ(iniRead(f, "S", "Long", ""), std::string(511, 'x'));
+    EXPECT_EQ(iniKeyExists(f, "S", "K"), 1);
+    iniDeleteKey(f, "S", "K");
+    EXPECT_EQ(iniKeyExists(f, "S", "K"), 0);
+    iniDeleteSection(f, "S");
+    EXPECT_EQ(iniSectionExists(f, "S"), 0);
+
+    std::string missing = dir + "never.ini";
+    DeleteFileA(missing.c_str());
+    EXPECT_EQ(iniDeleteKey(missing, "S", "K"), 0);
+    EXPECT_FALSE(fileExists(missing));
+}
+
+TEST(Registry, ReadsBoundedStringsOnly)
+{
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\TarnwellTest", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    std::string longValue(2000, 'r');
+    RegSetValueExA(key, "Long", 0, REG_SZ, reinterpret_cast<const BYTE*>(longValue.c_str()), 2001);
+    RegSetValueExA(key, "Short", 0, REG_SZ, reinterpret_cast<const BYTE*>("abc"), 4);
+    // A full buffer's worth with no terminator.
+    std::string raw(1023, 'u');
+    RegSetValueExA(key, "Unterminated", 0, REG_SZ, reinterpret_cast<const BYTE*>(raw.data()), 1023);
+    DWORD number = 5;
+    RegSetValueExA(key, "Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    RegCloseKey(key);
+
+    EXPECT_EQ(registryReadString(nullptr, "\\Software\\TarnwellTest\\", "Short", "d"), "abc");
+    EXPECT_EQ(registryReadString(HKEY_CURRENT_USER, "Software\\TarnwellTest", "Missing", "d"), "d");
+    EXPECT_EQ(registryReadString(nullptr, "Software\\NoSuchKeyHere", "Short", "d"), "d");
+    EXPECT_EQ(registryReadString(nullptr, "Software\\TarnwellTest", "Number", "d"), "d");
+    EXPECT_EQ(registryReadString(nullptr, "Software\\TarnwellTest", "Long", "d"), "d");  // longer than the buffer
+    EXPECT_EQ(registryReadString(nullptr, "Software\\TarnwellTest", "Unterminated", "d"), raw);
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\TarnwellTest");
+}
+
+TEST(FileDialogs, FilterAndDefaultExtension)
+{
+    EXPECT_EQ(fileDialogFilter("CSV Files (*.csv)|*.csv|All Files (*.*)|*.*|"),
+              std::string("CSV Files (*.csv)\0*.csv\0All Files (*.*)\0*.*\0\0", 45));
+    EXPECT_EQ(fileDialogDefaultExtension("*.CSV"), "CSV");
+    EXPECT_EQ(fileDialogDefaultExtension(".txt"), "txt");
+    EXPECT_EQ(fileDialogDefaultExtension("abcdefghijkl"), "abcdefghi");
+    char tmp[MAX_PATH];
+    GetTempPathA(sizeof tmp, tmp);
+    EXPECT_TRUE(browseForFolderAcceptable(tmp));
+    EXPECT_FALSE(browseForFolderAcceptable(""));
+    EXPECT_FALSE(browseForFolderAcceptable(std::string(tmp) + "no_such_folder_here"));
+}
+
+TEST(System, VersionsAndFolders)
+{
+    // The harness pins Windows 7 for the test programs.
+    EXPECT_DOUBLE_EQ(osVersionNumber(), 6.01);
+    EXPECT_EQ(windowsEditionText().substr(0, 19), "Microsoft Windows 7");
+    EXPECT_GT(comctlVersionNumber(), 5.0);
+    EXPECT_FALSE(specialFolderPath(CSIDL_APPDATA).empty());
+    HMODULE module = nullptr;
+    std::string cls;
+    EXPECT_EQ(richEditLoadLibrary(nullptr, &cls), 0);
+    ASSERT_EQ(richEditLoadLibrary(&module, &cls), 1);
+    EXPECT_EQ(cls, "RichEdit50W");
+    FreeLibrary(module);
+    EXPECT_TRUE(winsockStartup());
+    EXPECT_TRUE(winsockStartup());
+}
