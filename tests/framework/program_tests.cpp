@@ -1,0 +1,182 @@
+// Programs built on the framework, driven from outside as a person would.
+#include "demo_ids.h"
+#include "twdriver.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr DWORD kWait = 15000;
+
+struct Demo {
+    DriverProcess proc;
+    HWND form = nullptr;
+    HWND child(int id) const { return driverFindChild(form, id); }
+};
+
+Demo startDemo()
+{
+    Demo d;
+    d.proc = driverStart("\"" + driverBinPath("fw_demo.exe") + "\"");
+    if (d.proc)
+        d.form = driverWaitWindow(d.proc.pid(), "FORM_TWDEMO_DEMO_CLASS:", kDemoCaption, kWait);
+    return d;
+}
+
+std::string tempFolder(const std::string& name)
+{
+    char tmp[MAX_PATH];
+    GetTempPathA(sizeof tmp, tmp);
+    std::string dir = std::string(tmp) + name + "_" + std::to_string(GetCurrentProcessId()) + "\\";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    return dir;
+}
+
+// Chooses the Windows version Wine reports to one program.
+void pinWindowsVersion(const std::string& exe, const char* version)
+{
+    std::string key = "Software\\Wine\\AppDefaults\\" + exe;
+    HKEY k;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr) != 0)
+        return;
+    RegSetValueExA(k, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
+                   static_cast<DWORD>(strlen(version) + 1));
+    RegCloseKey(k);
+}
+
+} // namespace
+
+TEST(DemoForm, ControlsReadBackAndOkReturnsTheResult)
+{
+    Demo d = startDemo();
+    ASSERT_NE(d.form, nullptr);
+    std::string cls = driverClassName(d.form);
+    EXPECT_EQ(cls.substr(cls.rfind(':')), ":0");
+    EXPECT_EQ(driverText(d.child(IDC_DEMO_LABEL)), kDemoLabelText);
+    EXPECT_EQ(driverText(d.child(IDC_DEMO_EDIT)), kDemoEditText);
+    EXPECT_EQ(driverComboItems(d.child(IDC_DEMO_COMBO)), (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_EQ(driverComboSelection(d.child(IDC_DEMO_COMBO)), 1);
+    EXPECT_EQ(driverListItems(d.child(IDC_DEMO_LIST)), (std::vector<std::string>{"alpha", "beta"}));
+    HWND lv = d.child(IDC_DEMO_LISTVIEW);
+    EXPECT_EQ(driverListViewColumnCount(lv), 2);
+    EXPECT_EQ(driverListViewColumn(lv, 1), "Value");
+    ASSERT_EQ(driverListViewCount(lv), 2);
+    EXPECT_EQ(driverListViewCell(lv, 1, 0), "row two");
+    EXPECT_EQ(driverListViewCell(lv, 0, 1), "1");
+    auto tree = driverTreeItems(d.child(IDC_DEMO_TREE));
+    ASSERT_EQ(tree.size(), 3u);
+    EXPECT_EQ(tree[0].text, "root");
+    EXPECT_EQ(tree[2].text, "child b");
+    EXPECT_EQ(tree[2].depth, 1);
+    EXPECT_EQ(driverTabItems(d.child(IDC_DEMO_TAB)), (std::vector<std::string>{"General", "Email", "Other"}));
+    EXPECT_TRUE(driverIsChecked(d.child(IDC_DEMO_CHECK)));
+
+    ASSERT_TRUE(driverClick(d.child(IDOK)));
+    EXPECT_EQ(driverWaitExit(d.proc, kWait), kDemoOkResult);
+}
+
+TEST(DemoForm, CloseBoxReturnsZero)
+{
+    Demo d = startDemo();
+    ASSERT_NE(d.form, nullptr);
+    ASSERT_TRUE(driverClose(d.form));
+    EXPECT_EQ(driverWaitExit(d.proc, kWait), 0);
+}
+
+TEST(DemoForm, ModelessFormComesAndItsClassGoes)
+{
+    Demo d = startDemo();
+    ASSERT_NE(d.form, nullptr);
+    ASSERT_TRUE(driverClick(d.child(IDC_DEMO_OPEN_TOOL)));
+    HWND tool = driverWaitWindow(d.proc.pid(), "FORM_TWDEMO_TOOL_CLASS:", kToolCaption, kWait);
+    ASSERT_NE(tool, nullptr);
+    std::string cls = driverClassName(tool);
+    EXPECT_EQ(cls.substr(cls.rfind(':')), ":1");
+    EXPECT_EQ(driverText(driverFindChild(tool, IDC_TOOL_LABEL)), kToolLabelText);
+    // The demo's own form stays usable while the tool window is open.
+    ASSERT_TRUE(driverClick(d.child(IDC_DEMO_COUNT)));
+    EXPECT_TRUE(driverWaitText(d.child(IDC_DEMO_LABEL), "classes: 2", kWait));
+
+    ASSERT_TRUE(driverClose(tool));
+    ASSERT_TRUE(driverWaitFor([&] { return !IsWindow(tool); }, kWait));
+    ASSERT_TRUE(driverClick(d.child(IDC_DEMO_COUNT)));
+    EXPECT_TRUE(driverWaitText(d.child(IDC_DEMO_LABEL), "classes: 1", kWait));
+    ASSERT_TRUE(driverClick(d.child(IDOK)));
+    EXPECT_EQ(driverWaitExit(d.proc, kWait), kDemoOkResult);
+}
+
+TEST(DemoForm, EscAndEnterFromTheKeyboard)
+{
+    {
+        Demo d = startDemo();
+        ASSERT_NE(d.form, nullptr);
+        ASSERT_TRUE(driverForeground(d.form));
+        ASSERT_TRUE(driverKey(VK_ESCAPE));
+        EXPECT_EQ(driverWaitExit(d.proc, kWait), kDemoCancelResult);
+    }
+    Demo d = startDemo();
+    ASSERT_NE(d.form, nullptr);
+    ASSERT_TRUE(driverClick(d.child(IDC_DEMO_DISABLE_CANCEL)));
+    ASSERT_TRUE(driverWaitFor([&] { return !driverIsEnabled(d.child(IDCANCEL)); }, kWait));
+    ASSERT_TRUE(driverForeground(d.form));
+    ASSERT_TRUE(driverKey(VK_ESCAPE));  // Cancel is disabled: nothing happens
+    EXPECT_EQ(driverWaitExit(d.proc, 1000), driverNoExit);
+    ASSERT_TRUE(driverKey(VK_RETURN));
+    EXPECT_EQ(driverWaitExit(d.proc, kWait), kDemoOkResult);
+}
+
+TEST(Edition, FollowsThePinnedWindowsVersion)
+{
+    struct Case {
+        const char* version;
+        const char* text;
+    } cases[] = {
+        // Wine's Windows 7 calls itself a server product.
+        {"win7", "Microsoft Windows 7, Server Service Pack 1"},
+        {"winxp", "Microsoft Windows XP Professional Service Pack 3"},
+        {"win8", "Microsoft Windows 8, Professional "},
+        {"win10", "Microsoft Windows 8, Professional "},  // 10 shows itself as 6.2 to programs like ours
+    };
+    std::string out = tempFolder("tw_edition") + "edition.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        pinWindowsVersion("fw_demo.exe", c.version);
+        DeleteFileA(out.c_str());
+        DriverProcess p = driverStart("\"" + driverBinPath("fw_demo.exe") + "\" edition " + out);
+        ASSERT_EQ(driverWaitExit(p, kWait), 0);
+        std::ifstream in(out, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), c.text);
+    }
+    pinWindowsVersion("fw_demo.exe", "win7");
+}
+
+TEST(Programs, BothOpenTheirMainFormAndEndWithZero)
+{
+    struct Case {
+        const char* exe;
+        const char* classPrefix;
+        const char* caption;
+    } cases[] = {
+        {"Tarnwell.exe", "FORM_TARNWELL_MAINTWL_CLASS:", "Tarnwell"},
+        {"TWL_Server.exe", "FORM_TWL_SERVER_MAINTWLS_CLASS:", "Tarnwell Server"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exe);
+        // A folder of its own, so that whatever the program writes beside itself stays there.
+        std::string dir = tempFolder(std::string("tw_prog_") + c.exe);
+        std::string exe = dir + c.exe;
+        ASSERT_TRUE(CopyFileA(driverBinPath(c.exe).c_str(), exe.c_str(), FALSE));
+        DriverProcess p = driverStart("\"" + exe + "\"", dir);
+        HWND form = driverWaitWindow(p.pid(), c.classPrefix, c.caption, kWait);
+        ASSERT_NE(form, nullptr);
+        std::string cls = driverClassName(form);
+        EXPECT_EQ(cls, std::string(c.classPrefix) + "0");
+        ASSERT_TRUE(driverClose(form));
+        EXPECT_EQ(driverWaitExit(p, kWait), 0);
+    }
+}
