@@ -1,0 +1,13 @@
+// The rows of the CSV log "TWL Log.csv": 18 quoted fields, CR LF.
+#pragma once
+
+#include <array>
+#include <string>
+
+using LogRecord = std::array<std::string, 18>;
+
+// The header row, CR LF included.
+const std::string& logHeaderRow();
+// One row: every field between double quotes (a quote inside stays as it is),
+// joined by ",", ended by CR LF.
+std::string logRecordRow(const LogRecord& record);
