@@ -1,0 +1,44 @@
+// The running test's process-wide values: the run state that the test run
+// sets, the progress counters and per-stream timing that the transfers
+// advance, and the status that every stream and Cancel may set.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+inline constexpr int kMaxStreams = 25;
+
+// Outcome of the running pass; written by any stream and by Cancel, read after every chunk.
+enum TestStatusCode : int {
+    TestCompleted = 0,
+    TestCancelled = 1,
+    TestFileReopenFailed = 2,
+    TestWriteFailed = 3,
+    TestReadFailed = 4,
+    TestServerTooOld = 6,
+    TestFilesNotCreated = 7,
+    TestConnectFailed = 57,
+    TestNoGreeting = 633,
+};
+extern std::atomic<int> testStatus;
+// Set by End Testing, read by the test run between passes; cleared at Start.
+extern std::atomic<int> testStopRequest;
+
+// Progress of the running pass: set by the test run, advanced by the
+// transfers (atomically, from any stream thread), shown by the status window.
+extern std::atomic<long long> totalChunks;
+extern std::atomic<long long> writeChunksDone;
+extern std::atomic<long long> readChunksDone;
+extern std::atomic<int> packetsStarted;
+extern std::atomic<int> packetsTimesStreams;
+
+// Per-stream timer ticks, index 1 to 25; each stream writes only its own entries.
+extern long long writeTicksTotal[kMaxStreams + 1];
+extern long long writeTicksMax[kMaxStreams + 1];
+extern long long writeTicksMin[kMaxStreams + 1];
+extern long long readTicksTotal[kMaxStreams + 1];
+extern long long readTicksMax[kMaxStreams + 1];
+extern long long readTicksMin[kMaxStreams + 1];
+
+// Sets every stream's timing entries to 0.
+void streamTimingClear();
