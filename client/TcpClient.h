@@ -1,0 +1,52 @@
+// One test connection of the client: connect, send whole texts, and read
+// the server's replies and data lines with the 60-second waits.
+#pragma once
+
+#include <winsock2.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr int kTestWaitMs = 60000;
+
+class TcpLink {
+public:
+    TcpLink() = default;
+    TcpLink(const TcpLink&) = delete;
+    TcpLink& operator=(const TcpLink&) = delete;
+    TcpLink(TcpLink&& other) noexcept;
+    TcpLink& operator=(TcpLink&& other) noexcept;
+    ~TcpLink() { close(); }
+
+    // 0, or the error number of the failed step.
+    int open(const std::string& host, int port, int waitMs = kTestWaitMs);
+    void close();
+    bool isOpen() const { return socket_ != INVALID_SOCKET; }
+    // The whole text, waiting for the connection as needed; false on failure.
+    bool sendText(std::string_view text);
+    // The error number of the last failed operation, 0 when none failed.
+    int lastError() const { return error_; }
+
+    // Reads one message: lines up to an LF, CR dropped. With keep, the lines
+    // are joined into text; a data line (keep 0) is counted and dropped.
+    // Stops after a line when no more bytes are waiting, or when the text is
+    // exactly "OK" and more bytes are waiting (they stay for the next read).
+    // Result: the bytes received without line ends; 0 when a read failed after
+    // some bytes had come (also a line cut short); -1 when nothing came.
+    int receiveReply(std::string& text, int keep);
+
+private:
+    enum class LineRead { Done, Failed };
+    LineRead readLine(std::string* keep, long long& count, bool& anyByte);
+    bool fill();              // at least one more byte into the buffer; false on failure or close
+    bool moreWaiting();
+
+    SOCKET socket_ = INVALID_SOCKET;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0, end_ = 0;  // unread bytes of buffer_
+    int error_ = 0;
+};
+
+// The client's reader of one server reply (keep 1) or data line (keep 0).
+int tcpReceiveReply(TcpLink& link, std::string& text, int keep);

@@ -1,0 +1,241 @@
+// The protocol texts, and the client's connection against a scripted peer
+// in this process on 127.0.0.1.
+#include "Protocol.h"
+#include "TcpClient.h"
+
+#include "sysinfo.h"
+
+#include <gtest/gtest.h>
+
+#include <ws2tcpip.h>
+
+#include <functional>
+#include <string>
+
+TEST(Protocol, PacketLayout)
+{
+    struct Case {
+        long long size;
+        bool binary;
+        int chunk, k;
+        long long line;
+    } cases[] = {
+        {1048576, true, 1048576, 0, 1048576},    {10485760, true, 1048576, 10, 1048576},
+        {1000000, false, 1000000, 0, 1000000},   {1048576, false, 1000000, 1, 1000000},
+        {1000, true, 1048576, 0, 1000},          {9663676416LL, true, 1048576, 9216, 1048576},
+        {2500000, false, 1000000, 2, 1000000},
+    };
+    for (const Case& c : cases) {
+        PacketLayout p = packetLayoutFor(c.size, c.binary);
+        EXPECT_EQ(p.chunkSize, c.chunk) << c.size;
+        EXPECT_EQ(p.chunksPerPacket, c.k) << c.size;
+        EXPECT_EQ(p.lineLength, c.line) << c.size;
+    }
+    std::string line = dataLine(1048576);
+    EXPECT_EQ(line.size(), 1048576u);
+    EXPECT_EQ(line.find_first_not_of('!'), 1048574u);
+    EXPECT_EQ(line.substr(1048574), "\r\n");
+    EXPECT_EQ(commandLine("<TEST>", "10"), "<TEST>10\r\n");
+    EXPECT_EQ(commandLine("<CLOS>"), "<CLOS>\r\n");
+}
+
+TEST(Protocol, VersionsAndTargets)
+{
+    EXPECT_EQ(protocolVersionFromReply("1.3"), 13);
+    EXPECT_EQ(protocolVersionFromReply("1.2"), 12);
+    EXPECT_EQ(protocolVersionFromReply("garbage"), 0);
+    EXPECT_TRUE(greetingIsOld("Welcome! to TWL Server"));
+    EXPECT_FALSE(greetingIsOld("Connected to TWL Server v1.3.  Your IP address is 127.0.0.1."));
+
+    struct Case {
+        const char* text;
+        bool server;
+    } kinds[] = {{"192.168.1.20", true},   {"serverpc", true},           {"serverpc:5000", true},
+                 {"host.example:4456", true}, {"F:\\Public Files", false}, {"\\\\server\\share", false},
+                 {"C:\\my.folder", false},   {"http://127.0.0.1", true},  {"D:\\Tests\\", false},
+                 {"C:/temp", false}};
+    for (const Case& c : kinds)
+        EXPECT_EQ(targetIsServer(c.text), c.server) << c.text;
+
+    std::string host;
+    int port = 0;
+    ASSERT_TRUE(targetServerAndPort("192.168.1.5:4457", host, port));
+    EXPECT_EQ(host, "192.168.1.5");
+    EXPECT_EQ(port, 4457);
+    ASSERT_TRUE(targetServerAndPort("serverpc", host, port));
+    EXPECT_EQ(port, 4456);
+    for (const char* bad : {"h:0", "h:65536", "h:70000", "h:-5", "h:abc", "h:4294967297"})
+        EXPECT_FALSE(targetServerAndPort(bad, host, port)) << bad;
+}
+
+namespace {
+
+// A one-connection peer on 127.0.0.1 that runs a script against the client.
+class ScriptedPeer {
+public:
+    using Script = std::function<void(SOCKET)>;
+    explicit ScriptedPeer(Script script) : script_(std::move(script))
+    {
+        winsockStartup();
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(listener_, 1);
+        int len = sizeof a;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = CreateThread(nullptr, 1 << 20, run, this, 0, nullptr);
+    }
+    ~ScriptedPeer()
+    {
+        WaitForSingleObject(thread_, 10000);
+        CloseHandle(thread_);
+        closesocket(listener_);
+    }
+    int port() const { return port_; }
+    std::string received;  // what the client sent, for checks after the script ends
+
+private:
+    static DWORD WINAPI run(LPVOID p)
+    {
+        auto* self = static_cast<ScriptedPeer*>(p);
+        SOCKET s = accept(self->listener_, nullptr, nullptr);
+        if (s != INVALID_SOCKET) {
+            self->script_(s);
+            closesocket(s);
+        }
+        return 0;
+    }
+    Script script_;
+    SOCKET listener_;
+    HANDLE thread_;
+    int port_ = 0;
+};
+
+void sendAll(SOCKET s, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        int n = send(s, text.data() + done, static_cast<int>(text.size() - done), 0);
+        if (n <= 0)
+            return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+std::string receiveUntil(SOCKET s, std::size_t bytes)
+{
+    std::string got;
+    char buf[65536];
+    while (got.size() < bytes) {
+        int n = recv(s, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+} // namespace
+
+TEST(TcpLink, OkThenDataLineInOneSendIsTwoReads)
+{
+    ScriptedPeer peer([](SOCKET s) {
+        receiveUntil(s, 12);
+        sendAll(s, "OK\r\n" + dataLine(100000));
+        receiveUntil(s, 1);
+    });
+    TcpLink link;
+    ASSERT_EQ(link.open("127.0.0.1", peer.port()), 0);
+    ASSERT_TRUE(link.sendText("<SEND>100000\r\n"));
+    std::string text;
+    Sleep(200);  // both the reply and the data line are waiting now
+    EXPECT_EQ(tcpReceiveReply(link, text, 1), 2);
+    EXPECT_EQ(text, "OK");
+    EXPECT_EQ(tcpReceiveReply(link, text, 0), 99998);
+    EXPECT_EQ(text, "");
+}
+
+TEST(TcpLink, DataLineInSlowPiecesIsReadWhole)
+{
+    ScriptedPeer peer([](SOCKET s) {
+        std::string line = dataLine(300000);
+        for (std::size_t at = 0; at < line.size(); at += 70000) {
+            sendAll(s, line.substr(at, 70000));
+            Sleep(60);
+        }
+        receiveUntil(s, 1);
+    });
+    TcpLink link;
+    ASSERT_EQ(link.open("127.0.0.1", peer.port()), 0);
+    std::string text;
+    EXPECT_EQ(tcpReceiveReply(link, text, 0), 299998);
+}
+
+TEST(TcpLink, ShortOrMissingDataFails)
+{
+    struct Case {
+        const char* name;
+        std::string sent;
+        int keep;
+        int result;
+    } cases[] = {
+        {"data line cut short", std::string(5000, '!'), 0, 0},
+        {"reply cut short", "O", 1, 0},
+        {"nothing", "", 1, -1},
+        {"an empty line", "\r\n", 1, -1},
+        {"endless reply line", std::string(200000, 'x'), 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer([&](SOCKET s) { sendAll(s, c.sent); });
+        TcpLink link;
+        ASSERT_EQ(link.open("127.0.0.1", peer.port()), 0);
+        std::string text;
+        EXPECT_EQ(tcpReceiveReply(link, text, c.keep), c.result);
+        EXPECT_LE(text.size(), kMaxReplyLength + 65536);
+    }
+}
+
+TEST(TcpLink, SilenceTimesOutAndAClosedPortRefuses)
+{
+    ScriptedPeer peer([](SOCKET s) { receiveUntil(s, 1); });
+    TcpLink link;
+    ASSERT_EQ(link.open("127.0.0.1", peer.port(), 300), 0);
+    std::string text;
+    EXPECT_EQ(tcpReceiveReply(link, text, 1), -1);
+    EXPECT_EQ(link.lastError(), 24);
+    link.sendText("x");
+    link.close();
+
+    // A port that was just bound and let go has no listener.
+    SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    int len = sizeof a;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len);
+    closesocket(probe);
+    TcpLink refused;
+    EXPECT_EQ(refused.open("127.0.0.1", ntohs(a.sin_port)), 57);
+    EXPECT_EQ(refused.open("127.0.0.1", 0), 57);
+    EXPECT_FALSE(refused.sendText("x"));
+}
+
+TEST(TcpLink, SendsLargeTextWhole)
+{
+    std::string big = dataLine(4 * 1048576);
+    std::string got;
+    ScriptedPeer peer([&](SOCKET s) { got = receiveUntil(s, big.size()); });
+    {
+        TcpLink link;
+        ASSERT_EQ(link.open("127.0.0.1", peer.port()), 0);
+        ASSERT_TRUE(link.sendText(big));
+        Sleep(200);
+    }
+    Sleep(300);
+    EXPECT_EQ(got.size(), big.size());
+}
