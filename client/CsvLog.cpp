@@ -1,5 +1,9 @@
 #include "CsvLog.h"
 
+#include "inifile.h"
+
+#include <windows.h>
+
 namespace {
 
 const LogRecord logTitles = {"Date",        "Time",        "Computer",         "IP Address", "MAC Address",
@@ -27,4 +31,19 @@ const std::string& logHeaderRow()
 {
     static const std::string header = logRecordRow(logTitles);
     return header;
+}
+
+bool logFileEnsure(const std::string& path)
+{
+    if (fileExists(path))
+        return true;
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return false;
+    const std::string& header = logHeaderRow();
+    DWORD written = 0;
+    BOOL ok = WriteFile(f, header.data(), static_cast<DWORD>(header.size()), &written, nullptr);
+    CloseHandle(f);
+    return ok && written == header.size();
 }

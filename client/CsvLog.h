@@ -11,3 +11,7 @@ const std::string& logHeaderRow();
 // One row: every field between double quotes (a quote inside stays as it is),
 // joined by ",", ended by CR LF.
 std::string logRecordRow(const LogRecord& record);
+
+// Creates the log with its header row when no such file exists; false when
+// it cannot be created.
+bool logFileEnsure(const std::string& path);

@@ -22,3 +22,23 @@ void streamTimingClear()
         readTicksTotal[i] = readTicksMax[i] = readTicksMin[i] = 0;
     }
 }
+
+std::string testTarget;
+int isServerTest = 0;
+int testPort = 4456;
+int streamCount = 1;
+int packetsPerStream = 1;
+int chunkSize = 1000000;
+std::string chunkText;
+int chunksPerPacket = 0;
+long long grossWriteTicks = 0;
+long long grossReadTicks = 0;
+std::string rttText;
+int continuousMinutes = 0;
+TcpLink streamConnections[kMaxStreams + 1];
+HANDLE streamFiles[kMaxStreams + 1];
+
+std::string testFileName(int stream)
+{
+    return testTarget + std::to_string(stream) + ".dat";
+}

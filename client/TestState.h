@@ -3,6 +3,10 @@
 // advance, and the status that every stream and Cancel may set.
 #pragma once
 
+#include "TcpClient.h"
+
+#include <windows.h>
+
 #include <atomic>
 #include <string>
 
@@ -42,3 +46,25 @@ extern long long readTicksMin[kMaxStreams + 1];
 
 // Sets every stream's timing entries to 0.
 void streamTimingClear();
+
+// The running test's values: set by the test run, read by the transfers,
+// the results and the status window. They keep their values between Starts.
+extern std::string testTarget;      // server host (no port), or the test-file prefix of a folder test
+extern int isServerTest;
+extern int testPort;
+extern int streamCount;             // S
+extern int packetsPerStream;        // P
+extern int chunkSize;               // C
+extern std::string chunkText;       // the data line, built once per pass
+extern int chunksPerPacket;         // K; 0 when a packet goes as one line
+extern long long grossWriteTicks;   // 0 when no result exists
+extern long long grossReadTicks;
+extern std::string rttText;         // "1.52 ms": the last timed "<VERS>" exchange
+extern int continuousMinutes;       // raised by the main window's minute timer
+
+// Each stream's connection (server test) and open test file (folder test), index 1 to 25.
+extern TcpLink streamConnections[kMaxStreams + 1];
+extern HANDLE streamFiles[kMaxStreams + 1];
+
+// A stream's test file: the prefix, the stream number and ".dat".
+std::string testFileName(int stream);

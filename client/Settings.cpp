@@ -1,0 +1,377 @@
+#include "Settings.h"
+
+#include "fw_base.h"
+#include "inifile.h"
+
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <limits>
+
+TestSettings testSettings;
+EmailSettings emailSettings;
+std::string settingsFilePath;
+int settingsWritable = 0;
+std::string logFilePath;
+std::string passwordScrambleKey;
+
+namespace {
+
+constexpr long long kPacketSizeMax = 9663676416LL;  // 9 x 1,073,741,824
+
+// A path that names a file (not a folder, no wildcard, not a bare drive).
+bool settingsFileExists(const std::string& path)
+{
+    if (path.find_first_of("?*") != std::string::npos || (!path.empty() && path.back() == ':'))
+        return false;
+    return fileExists(path);
+}
+
+void folderEnsure(const std::string& path)
+{
+    DWORD a = GetFileAttributesA(path.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY))
+        CreateDirectoryA(path.c_str(), nullptr);
+}
+
+int clampToInt(long long v)
+{
+    if (v > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (v < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+int readNumber(const std::string& file, const char* section, const char* key, int current)
+{
+    return numberReadInt(iniRead(file, section, key, std::to_string(current)));
+}
+
+// The profile functions keep a file in memory; flushing makes the next call
+// read what a plain write put there.
+void profileFlush()
+{
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, nullptr);
+}
+
+bool fileWriteAll(const std::string& path, const std::string& content)
+{
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(f, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    CloseHandle(f);
+    return ok && written == content.size();
+}
+
+std::string hexText(const unsigned char* bytes, std::size_t n)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s;
+    s.reserve(n * 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        s += digits[bytes[i] >> 4];
+        s += digits[bytes[i] & 15];
+    }
+    return s;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// The value of a hexadecimal piece, reading up to the first non-digit.
+int hexPieceValue(std::string_view piece)
+{
+    int v = 0;
+    for (char c : piece) {
+        int d = hexDigit(c);
+        if (d < 0)
+            break;
+        v = v * 16 + d;
+    }
+    return v;
+}
+
+std::string keyedXor(std::string bytes, const std::string& key)
+{
+    if (key.empty())
+        return bytes;
+    for (std::size_t i = 1; i <= bytes.size(); ++i)
+        bytes[i - 1] = static_cast<char>(bytes[i - 1] ^ key[i % key.size()]);
+    return bytes;
+}
+
+// The password value can be longer than the general read buffer.
+std::string readLongValue(const std::string& file, const char* section, const char* key, const std::string& def)
+{
+    std::string buf(8192, '\0');
+    DWORD n = GetPrivateProfileStringA(section, key, def.c_str(), buf.data(), static_cast<DWORD>(buf.size()),
+                                       file.c_str());
+    buf.resize(n);
+    return buf;
+}
+
+} // namespace
+
+std::string settingsFolderOf(const std::string& path)
+{
+    std::size_t cut = path.find_last_of('\\');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+bool settingsAppendOpen(const std::string& path)
+{
+    HANDLE f = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(f);
+    return true;
+}
+
+std::string settingsLocate(const std::string& programFolder, const std::string& appDataFolder)
+{
+    const std::string programFile = programFolder + kSettingsFileName;
+    if (settingsFileExists(programFile))
+        return programFile;
+    const std::string userFolder = appDataFolder + "\\Kestrova\\Tarnwell";
+    const std::string userFile = userFolder + "\\" + kSettingsFileName;
+    if (settingsFileExists(userFile))
+        return userFile;
+    if (settingsAppendOpen(programFile))
+        return programFile;
+    folderEnsure(appDataFolder + "\\Kestrova");
+    folderEnsure(userFolder);
+    return userFile;
+}
+
+std::string settingsNotWritableText(const std::string& settingsPath)
+{
+    return "The Folder '" + settingsFolderOf(settingsPath) + "' is not writable.\r\n\r\n"
+           "If you want your settings saved you must have read/write access to this folder.";
+}
+
+int settingsWritableTest(const std::string& settingsPath)
+{
+    if (settingsAppendOpen(settingsPath))
+        return 1;
+    msgBox(settingsNotWritableText(settingsPath), kSettingsNotWritableCaption);
+    return 0;
+}
+
+bool settingsSectionKept(const std::string& name)
+{
+    const std::string n = upperCase(trimBlanks(name));
+    return n == upperCase(kDefaultSection) || n == upperCase(kRegistrationSection) ||
+           n == upperCase(kNetworkScanSection);
+}
+
+std::string settingsWithoutEmptyLines(const std::string& text)
+{
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t cr = text.find('\r', i);
+        std::size_t end = cr == std::string::npos ? text.size() : cr;
+        if (end > i)
+            out += text.substr(i, end - i) + "\r\n";
+        i = end + 1;
+        if (cr != std::string::npos && i < text.size() && text[i] == '\n')
+            ++i;
+    }
+    return out + "\r\n";
+}
+
+void settingsMigrate(const std::string& file)
+{
+    if (iniKeyExists(file, kDefaultSection, "PacketSize(MB)")) {
+        long long kb = roundHalfEven(1000.0 * numberRead(iniRead(file, kDefaultSection, "PacketSize(MB)", "1")));
+        iniWrite(file, kDefaultSection, "PacketSize(KB)", std::to_string(kb));
+        iniDeleteKey(file, kDefaultSection, "PacketSize(MB)");
+    }
+    for (const char* old : {"ReportedProcSpeed", "Delete_File"})
+        if (iniKeyExists(file, kDefaultSection, old))
+            iniDeleteKey(file, kDefaultSection, old);
+    int n = numberReadInt(iniRead(file, kDefaultSection, "DisplaySpeed", "0"));
+    iniWrite(file, kDefaultSection, "DisplaySpeed", std::to_string(n < 2 ? n + 1LL : n + 2LL));
+
+    profileFlush();
+    std::string names = iniSectionNames(file);
+    std::size_t start = 0;
+    while (start <= names.size()) {
+        std::size_t end = names.find("\r\n", start);
+        std::string name = names.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!name.empty() && !settingsSectionKept(name))
+            iniDeleteSection(file, name);
+        if (end == std::string::npos)
+            break;
+        start = end + 2;
+    }
+
+    profileFlush();
+    std::string text;
+    if (fileReadAll(file, text))
+        fileWriteAll(file, settingsWithoutEmptyLines(text));
+    profileFlush();
+}
+
+void settingsWriteFirstRun(const std::string& file, const TestSettings& s)
+{
+    const std::pair<const char*, std::string> values[] = {
+        {"Delete Test File", std::to_string(s.DeleteTestFile)},
+        {"TestFolder", " "},
+        {"PacketSize(KB)", "1000"},
+        {"Packets", std::to_string(s.Packets)},
+        {"PrinterTips", std::to_string(s.PrinterTips)},
+        {"BinaryDisplay", std::to_string(s.BinaryDisplay)},
+        {"DisplaySpeed", "1"},
+        {"LogFile", std::to_string(s.LogFile)},
+        {"SimTests", std::to_string(s.SimTests)},
+        {"ContTests", std::to_string(s.ContTests)},
+        {"DiskCache", std::to_string(s.DiskCache)},
+        {"UpdateCheck", std::to_string(s.UpdateCheck)},
+        {"WaitTime", std::to_string(s.WaitTime)},
+    };
+    for (const auto& [key, value] : values)
+        iniWrite(file, kDefaultSection, key, value);
+}
+
+void settingsVersionUpdate(const std::string& file, const TestSettings& current, const std::string& version)
+{
+    if (!iniKeyExists(file, kRegistrationSection, "Version")) {
+        if (iniSectionExists(file, kDefaultSection))
+            settingsMigrate(file);
+        else
+            settingsWriteFirstRun(file, current);
+    }
+    iniWrite(file, kRegistrationSection, "Version", version);
+}
+
+TestSettings settingsBounded(const TestSettings& loaded)
+{
+    const TestSettings defaults;
+    TestSettings s = loaded;
+    const int packetsMax = s.SimTests == 1 ? 25 : 1000;
+    if (s.Packets < 1 || s.Packets > packetsMax)
+        s.Packets = defaults.Packets;
+    if (s.PacketSize < 1000 || s.PacketSize > kPacketSizeMax)
+        s.PacketSize = s.BinaryDisplay ? 1048576 : 1000000;
+    if (s.ContTests < 0 || s.ContTests > 25)
+        s.ContTests = defaults.ContTests;
+    if (s.WaitTime < 1 || s.WaitTime > 3600)
+        s.WaitTime = defaults.WaitTime;
+    return s;
+}
+
+TestSettingsLoad settingsLoadTest(const std::string& file, const TestSettings& current)
+{
+    TestSettingsLoad r;
+    TestSettings& s = r.settings;
+    s = current;
+    r.targets.push_back(iniRead(file, kDefaultSection, "TestFolder", ""));
+    for (int d = 1; d <= 9; ++d) {
+        std::string t = iniRead(file, kDefaultSection, "TestFolder" + std::to_string(d), "");
+        if (!t.empty())
+            r.targets.push_back(t);
+    }
+    s.BinaryDisplay = readNumber(file, kDefaultSection, "BinaryDisplay", s.BinaryDisplay);
+    if (s.BinaryDisplay != 0) {
+        long long bytes = roundHalfEven(numberRead(iniRead(file, kDefaultSection, "PacketSize(KB)", "1024")) * 1024.0);
+        s.PacketSize = bytes < 1024 ? 1024 : bytes > kPacketSizeMax ? kPacketSizeMax : bytes;
+    } else {
+        long long bytes = roundHalfEven(numberRead(iniRead(file, kDefaultSection, "PacketSize(KB)", "1000")) * 1000.0);
+        s.PacketSize = bytes < 1000 ? 1000 : bytes > 9000000000LL ? 9000000000LL : bytes;
+    }
+    s.Packets = readNumber(file, kDefaultSection, "Packets", s.Packets);
+    s.DeleteTestFile = readNumber(file, kDefaultSection, "Delete Test File", s.DeleteTestFile);
+    r.displaySpeed = numberReadInt(iniRead(file, kDefaultSection, "DisplaySpeed", "1"));
+    s.PrinterTips = readNumber(file, kDefaultSection, "PrinterTips", s.PrinterTips);
+    s.SimTests = readNumber(file, kDefaultSection, "SimTests", s.SimTests);
+    s.ContTests = readNumber(file, kDefaultSection, "ContTests", s.ContTests);
+    s.DiskCache = readNumber(file, kDefaultSection, "DiskCache", s.DiskCache);
+    s.UpdateCheck = readNumber(file, kDefaultSection, "UpdateCheck", s.UpdateCheck);
+    s.WaitTime = readNumber(file, kDefaultSection, "WaitTime", s.WaitTime);
+    s.LogFile = readNumber(file, kDefaultSection, "LogFile", s.LogFile);
+    s = settingsBounded(s);
+    return r;
+}
+
+void settingsLoadEmail(const std::string& file, EmailSettings& e, int binaryDisplay, const std::string& key)
+{
+    e.EmailMode = readNumber(file, kEmailSection, "Notifications", e.EmailMode);
+    if (binaryDisplay == 0 || binaryDisplay == 1) {
+        double unit = binaryDisplay == 0 ? 1000.0 : 1024.0;
+        e.AlertThreshold = clampToInt(roundHalfEven(numberRead(iniRead(file, kEmailSection, "Alert(Kb)", "1")) * unit));
+    }
+    e.Server = iniRead(file, kEmailSection, "Server", "");
+    e.Port = numberReadInt(iniRead(file, kEmailSection, "Port", "25"));
+    e.From = iniRead(file, kEmailSection, "From", "");
+    e.To = iniRead(file, kEmailSection, "To", "");
+    e.Authenticate = numberReadInt(iniRead(file, kEmailSection, "Authenticate", "0"));
+    e.User = iniRead(file, kEmailSection, "User", "");
+    e.Password = passwordFromSetting(readLongValue(file, kEmailSection, "Password", e.Password), key);
+}
+
+std::string passwordScramble(const std::string& text, const std::string& key)
+{
+    if (text.empty())
+        return "";
+    std::string bytes = keyedXor(text, key);
+    return hexText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+std::string passwordUnscramble(const std::string& text, const std::string& key)
+{
+    if (text.empty())
+        return "";
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); i += 2)
+        bytes += static_cast<char>(hexPieceValue(std::string_view(text).substr(i, 2)));
+    return keyedXor(bytes, key);
+}
+
+std::string passwordToSetting(const std::string& plain, const std::string& key)
+{
+    if (plain.empty())
+        return "";
+    DATA_BLOB in{static_cast<DWORD>(plain.size()), reinterpret_cast<BYTE*>(const_cast<char*>(plain.data()))};
+    DATA_BLOB out{};
+    if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+        return passwordScramble(plain, key);
+    std::string hex = hexText(out.pbData, out.cbData);
+    LocalFree(out.pbData);
+    return hex;
+}
+
+std::string passwordFromSetting(const std::string& stored, const std::string& key)
+{
+    if (stored.empty())
+        return "";
+    bool hex = stored.size() % 2 == 0;
+    for (char c : stored)
+        hex = hex && hexDigit(c) >= 0;
+    if (hex) {
+        std::string blob;
+        for (std::size_t i = 0; i < stored.size(); i += 2)
+            blob += static_cast<char>(hexDigit(stored[i]) * 16 + hexDigit(stored[i + 1]));
+        DATA_BLOB in{static_cast<DWORD>(blob.size()), reinterpret_cast<BYTE*>(blob.data())};
+        DATA_BLOB out{};
+        if (CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
+            std::string plain(reinterpret_cast<const char*>(out.pbData), out.cbData);
+            LocalFree(out.pbData);
+            return plain;
+        }
+    }
+    return passwordUnscramble(stored, key);
+}

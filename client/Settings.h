@@ -1,0 +1,97 @@
+// The settings file TWL_Settings.ini: where it lives, whether it may be
+// written, its version and migration, and the test and e-mail settings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TestSettings {
+    int Packets = 10;          // packets of a successive test, streams of a simultaneous one
+    long long PacketSize = 0;  // bytes
+    int BinaryDisplay = 0;
+    int DeleteTestFile = 1;
+    int PrinterTips = 1;
+    int SimTests = 0;
+    int ContTests = 0;
+    int DiskCache = 0;
+    int UpdateCheck = 0;
+    int WaitTime = 10;         // seconds
+    int LogFile = 0;
+};
+
+struct EmailSettings {
+    int EmailMode = 0;
+    int AlertThreshold = 1;    // bits per second
+    std::string Server;
+    int Port = 25;
+    std::string From;
+    std::string To;
+    int Authenticate = 0;
+    std::string User;
+    std::string Password;      // plain in memory only
+};
+
+// Defaults set at start-up; loaded by the main window's creation (graphical
+// mode) or set from the option list; read by the test run, results, e-mail
+// and configuration dialog.
+extern TestSettings testSettings;
+extern EmailSettings emailSettings;
+// Full path of the settings file; set at start-up, may move once to the per-user folder.
+extern std::string settingsFilePath;
+// 1 when the file may be written; decided at a graphical start, 0 in every
+// command-line mode. Every writer of the file tests it.
+extern int settingsWritable;
+// The CSV log; beside the settings file unless the command line names a folder.
+extern std::string logFilePath;
+// The password scrambler's key (five digits); set at start-up.
+extern std::string passwordScrambleKey;
+
+inline constexpr const char* kSettingsFileName = "TWL_Settings.ini";
+inline constexpr const char* kDefaultSection = "Default Settings";
+inline constexpr const char* kEmailSection = "Email Settings";
+inline constexpr const char* kRegistrationSection = "Registration Information";
+inline constexpr const char* kNetworkScanSection = "Network Scan";
+
+// The folder of a path, with its trailing "\".
+std::string settingsFolderOf(const std::string& path);
+// Opens a file for appending (creating it when missing) and closes it.
+bool settingsAppendOpen(const std::string& path);
+// Where the settings file is: the program folder's file, else the per-user
+// one, else a new one in the program folder, else the per-user folder (made).
+std::string settingsLocate(const std::string& programFolder, const std::string& appDataFolder);
+
+std::string settingsNotWritableText(const std::string& settingsPath);
+inline constexpr const char* kSettingsNotWritableCaption = "Error writing to .ini file";
+// The writability test with its box; the new value of settingsWritable.
+int settingsWritableTest(const std::string& settingsPath);
+
+// The version key: migration of an older file, or the first-run values; then "Version".
+void settingsVersionUpdate(const std::string& file, const TestSettings& current, const std::string& version);
+void settingsMigrate(const std::string& file);
+void settingsWriteFirstRun(const std::string& file, const TestSettings& current);
+// The text without its empty lines: CR ends a line (a following LF is
+// skipped), each kept line gets CR LF and the text one more CR LF.
+std::string settingsWithoutEmptyLines(const std::string& text);
+// Whether a section survives the migration: the three names the program
+// keeps, compared without regard to case or surrounding blanks.
+bool settingsSectionKept(const std::string& name);
+
+// What the file holds for the main window besides TestSettings.
+struct TestSettingsLoad {
+    TestSettings settings;
+    std::vector<std::string> targets;  // item 0 is the current target, even when empty
+    int displaySpeed = 1;              // index of the units box
+};
+TestSettingsLoad settingsLoadTest(const std::string& file, const TestSettings& current);
+// Values out of the range the test run can handle fall back to their defaults.
+TestSettings settingsBounded(const TestSettings& loaded);
+void settingsLoadEmail(const std::string& file, EmailSettings& email, int binaryDisplay, const std::string& key);
+
+// The old scrambler of the stored password: XOR with the key, upper-case hex.
+std::string passwordScramble(const std::string& text, const std::string& key);
+std::string passwordUnscramble(const std::string& text, const std::string& key);
+// The stored form of a password: the current user's data protection as
+// upper-case hex (the old scramble only where protection is unavailable).
+std::string passwordToSetting(const std::string& plain, const std::string& key);
+// Reads either stored form back.
+std::string passwordFromSetting(const std::string& stored, const std::string& key);

@@ -1,0 +1,10 @@
+// The test run: one Start, with the repeats of continuous mode.
+#pragma once
+
+#include <windows.h>
+
+// The TestStatus of the last pass of this run that failed, 0 when every pass
+// completed; written by testRun, read by an unattended run for its exit code.
+extern int testRunFailedStatus;
+
+LRESULT testRun(HWND form);

@@ -1,0 +1,406 @@
+// The real Tarnwell.exe, copied into a program folder of its own, started
+// with settings-file fixtures and command lines, and driven from outside.
+#include "test_files.h"
+#include "twdriver.h"
+
+#include "inifile.h"
+#include "sysinfo.h"
+
+#include <gtest/gtest.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+
+namespace {
+
+constexpr DWORD kWait = 20000;
+constexpr const char* kMainClass = "FORM_TARNWELL_MAINTWL_CLASS:";
+constexpr const char* kInvalidCaption = "Invalid Command Line Options";
+constexpr const char* kHelpCaption = "Command Line Mode";
+const std::string kHeaderRow =
+    "\"Date\",\"Time\",\"Computer\",\"IP Address\",\"MAC Address\",\"Folder Or Server IP\",\"Packet Size\","
+    "\"# Packets\",\"# Streams\",\"RTT (TWL Server)\",\"Write Speed\",\"Units\",\"Read Speed\",\"Units\","
+    "\"Write Time\",\"Read Time\",\"Status\",\"Notes\"\r\n";
+
+void removeTree(const std::string& path)
+{
+    std::string from = path + std::string(2, '\0');
+    SHFILEOPSTRUCTA op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
+    SHFileOperationA(&op);
+}
+
+std::string settingsFolder(const std::string& file) { return file.substr(0, file.rfind('\\') + 1); }
+
+std::string userFolder() { return specialFolderPath(CSIDL_APPDATA) + "\\Kestrova\\Tarnwell\\"; }
+
+// A fresh program folder with its own copy of the program, and a clean per-user folder.
+struct Install {
+    std::string dir;  // with its trailing "\"
+    std::string exe;
+    std::string ini() const { return dir + "TWL_Settings.ini"; }
+};
+
+Install install(const std::string& name, const char* program = "Tarnwell.exe")
+{
+    Install in;
+    in.dir = testTempFolder("twc_" + name);
+    removeTree(in.dir.substr(0, in.dir.size() - 1));
+    in.dir = testTempFolder("twc_" + name);
+    in.exe = in.dir + "Tarnwell.exe";
+    CopyFileA(driverBinPath(program).c_str(), in.exe.c_str(), FALSE);
+    removeTree(specialFolderPath(CSIDL_APPDATA) + "\\Kestrova");
+    return in;
+}
+
+DriverProcess start(const Install& in, const std::string& args = "")
+{
+    return driverStart("\"" + in.exe + "\"" + (args.empty() ? "" : " " + args), in.dir);
+}
+
+std::string invalidText(const std::string& lines)
+{
+    return "Some Command Line Options are invalid...          \r\n\r\n" + lines + "\r\nPlease fix your command line.";
+}
+
+// What the main window shows of the settings.
+struct Shown {
+    std::vector<std::string> targets;
+    std::string target, count, packetSize, countLabel, timeLabel;
+    int units = -2;
+    bool logResults = false, average = false, maximum = false, averageEnabled = false;
+};
+
+Shown readMain(HWND form)
+{
+    Shown s;
+    HWND target = driverFindChild(form, 1000);
+    s.targets = driverComboItems(target);
+    s.target = driverText(target);
+    s.count = driverText(driverFindChild(form, 1014));
+    s.packetSize = driverText(driverFindChild(form, 1045));
+    s.countLabel = driverText(driverFindChild(form, 1015));
+    s.timeLabel = driverText(driverFindChild(form, 1021));
+    s.units = driverComboSelection(driverFindChild(form, 1005));
+    s.logResults = driverIsChecked(driverFindChild(form, 1009));
+    s.average = driverIsChecked(driverFindChild(form, 1002));
+    s.maximum = driverIsChecked(driverFindChild(form, 1003));
+    s.averageEnabled = driverIsEnabled(driverFindChild(form, 1002));
+    return s;
+}
+
+// Presses OK on the box and returns its text ("" when it never came).
+std::string takeBox(const DriverProcess& p, const std::string& caption)
+{
+    HWND box = driverWaitMessageBox(p.pid(), caption, kWait);
+    if (!box)
+        return "";
+    std::string text = driverMessageBoxText(box);
+    driverPressButton(box, IDOK);
+    return text;
+}
+
+// A graphical start: the main window's contents, then the close box.
+Shown graphicalRun(const Install& in, const std::string& expectBoxCaption = "", std::string* boxText = nullptr)
+{
+    DriverProcess p = start(in);
+    if (!expectBoxCaption.empty()) {
+        std::string text = takeBox(p, expectBoxCaption);
+        if (boxText)
+            *boxText = text;
+    }
+    HWND form = driverWaitWindow(p.pid(), kMainClass, "Tarnwell", kWait);
+    EXPECT_NE(form, nullptr);
+    Shown s = form ? readMain(form) : Shown{};
+    if (form)
+        driverClose(form);
+    EXPECT_EQ(driverWaitExit(p, kWait), 0);
+    return s;
+}
+
+const std::string kFirstRun =
+    "[Default Settings]\r\n"
+    "Delete Test File=1\r\n"
+    "TestFolder=\r\n"
+    "PacketSize(KB)=1000\r\n"
+    "Packets=10\r\n"
+    "PrinterTips=1\r\n"
+    "BinaryDisplay=0\r\n"
+    "DisplaySpeed=1\r\n"
+    "LogFile=0\r\n"
+    "SimTests=0\r\n"
+    "ContTests=0\r\n"
+    "DiskCache=0\r\n"
+    "UpdateCheck=0\r\n"
+    "WaitTime=10\r\n"
+    "[Registration Information]\r\n"
+    "Version=3.5.0\r\n";
+
+} // namespace
+
+// ---- settings file -------------------------------------------------------------
+
+// What stands in the way of writing the settings file.
+enum class Blocked {
+    Nothing,
+    ProgramFolder,  // a folder takes the file's name: nothing can be created there
+    Everywhere,     // that, and a file where the per-user folders would be made
+    HeldOpen,       // the file is held open for reading only: it can be read, not appended to
+};
+enum class Where { ProgramFolder, UserFolder };
+
+TEST(SettingsFixtures, StartUpFindsCreatesMigratesAndLoads)
+{
+    struct Case {
+        const char* name;
+        const char* before;  // nullptr: no file
+        Blocked blocked;
+        bool box;            // "Error writing to .ini file" for the folder of `where`
+        Where where;
+        const char* after;   // the resulting bytes; nullptr: none (or as before when blocked)
+        std::vector<std::string> targets;
+        const char* count;
+        const char* packetSize;
+        int units;
+        const char* countLabel;
+        bool logResults;
+    } cases[] = {
+        {"fresh install", nullptr, Blocked::Nothing, false, Where::ProgramFolder, kFirstRun.c_str(), {""}, "10",
+         "1,000,000", 1, "Packets:", false},
+        {"program folder not writable", nullptr, Blocked::ProgramFolder, false, Where::UserFolder, kFirstRun.c_str(),
+         {""}, "10", "1,000,000", 1, "Packets:", false},
+        {"older file",
+         "[Default Settings]\r\nTestFolder=C:\\OLD\r\n\r\nPacketSize(MB)=2\r\nDisplaySpeed=2\r\n"
+         "ReportedProcSpeed=1800\r\nDelete_File=0\r\nPackets=5\r\n\r\n[Email Settings]\r\nServer=127.0.0.1\r\n\r\n"
+         "[Network Scan]\r\n00-11-22-33-44-55_Name=printer\r\n[Old Stuff]\r\nx=1\r\n",
+         Blocked::Nothing, false, Where::ProgramFolder,
+         "[Default Settings]\r\nTestFolder=C:\\OLD\r\nDisplaySpeed=4\r\nPackets=5\r\nPacketSize(KB)=2000\r\n"
+         "[Network Scan]\r\n00-11-22-33-44-55_Name=printer\r\n[Registration Information]\r\nVersion=3.5.0\r\n",
+         {"C:\\OLD"}, "5", "2,000,000", 4, "Packets:", false},
+        {"older file, section in another case",
+         "[default settings]\r\nPackets=7\r\nSimTests=1\r\n[email settings]\r\nServer=x\r\n", Blocked::Nothing, false,
+         Where::ProgramFolder,
+         "[default settings]\r\nPackets=7\r\nSimTests=1\r\nDisplaySpeed=1\r\n[Registration Information]\r\n"
+         "Version=3.5.0\r\n",
+         {""}, "7", "1,000,000", 1, "Streams:", false},
+        {"file that cannot be written", "[Default Settings]\r\nPackets=7\r\nDisplaySpeed=3\r\nLogFile=1\r\n",
+         Blocked::HeldOpen, true, Where::ProgramFolder, nullptr, {""}, "7", "1,000,000", 3, "Packets:", true},
+        {"nowhere to write", nullptr, Blocked::Everywhere, true, Where::UserFolder, nullptr, {""}, "10", "1,000,000", 1,
+         "Packets:", false},
+        {"hand-edited values out of range",
+         "[Default Settings]\r\nPackets=100\r\nSimTests=1\r\nBinaryDisplay=1\r\nPacketSize(KB)=0.5\r\n"
+         "DisplaySpeed=9\r\nWaitTime=0\r\nContTests=99\r\n[Registration Information]\r\nVersion=3.5.0\r\n",
+         Blocked::Nothing, false, Where::ProgramFolder, nullptr, {""}, "10", "1,024", -1, "Streams:", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install in = install("fixture");
+        const std::string kestrova = specialFolderPath(CSIDL_APPDATA) + "\\Kestrova";
+        if (c.before)
+            writeFile(in.ini(), c.before);
+        if (c.blocked == Blocked::ProgramFolder || c.blocked == Blocked::Everywhere)
+            ASSERT_TRUE(CreateDirectoryA(in.ini().c_str(), nullptr));
+        if (c.blocked == Blocked::Everywhere)
+            writeFile(kestrova, "a file where the folder would be");
+        HANDLE hold = INVALID_HANDLE_VALUE;
+        if (c.blocked == Blocked::HeldOpen)
+            hold = CreateFileA(in.ini().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+
+        std::string boxText;
+        Shown s = graphicalRun(in, c.box ? "Error writing to .ini file" : "", &boxText);
+        if (hold != INVALID_HANDLE_VALUE)
+            CloseHandle(hold);
+
+        const std::string file = c.where == Where::ProgramFolder ? in.ini() : userFolder() + "TWL_Settings.ini";
+        if (c.box)
+            EXPECT_EQ(boxText, "The Folder '" + settingsFolder(file) + "' is not writable.\r\n\r\n"
+                               "If you want your settings saved you must have read/write access to this folder.");
+        if (c.after)
+            EXPECT_EQ(readFile(file), c.after);
+        else if (c.before)
+            EXPECT_EQ(readFile(file), c.before);
+        else
+            EXPECT_FALSE(fileExists(file));
+        if (c.where == Where::ProgramFolder)
+            EXPECT_FALSE(fileExists(userFolder() + "TWL_Settings.ini"));
+        EXPECT_EQ(s.targets, c.targets);
+        EXPECT_EQ(s.count, c.count);
+        EXPECT_EQ(s.packetSize, c.packetSize);
+        EXPECT_EQ(s.units, c.units);
+        EXPECT_EQ(s.countLabel, c.countLabel);
+        EXPECT_EQ(s.maximum, std::string(c.countLabel) == "Streams:");
+        EXPECT_EQ(s.averageEnabled, std::string(c.countLabel) == "Packets:");
+        EXPECT_EQ(s.logResults, c.logResults);
+        // The log is prepared beside the settings file when logging is on.
+        EXPECT_EQ(readFile(settingsFolder(file) + "TWL Log.csv"), c.logResults ? kHeaderRow : "");
+
+        if (c.blocked == Blocked::Everywhere)
+            DeleteFileA(kestrova.c_str());
+        if (c.blocked == Blocked::ProgramFolder || c.blocked == Blocked::Everywhere)
+            RemoveDirectoryA(in.ini().c_str());
+    }
+}
+
+// ---- command line ----------------------------------------------------------------
+
+TEST(CommandLine, InvalidListsShowEveryFailureThenTheHelp)
+{
+    struct Case {
+        const char* args;
+        const char* lines;
+    } cases[] = {
+        {"/D3 (,0,500,2000)",
+         "'Folder or Server IP' cannot be empty\r\n'Packet Size' has to be 1000-9663676416\r\n"
+         "'Number of Test Packets' has to be 1-1000\r\n"},
+        {"/D3 (C:\\X,0,999,0)", "'Packet Size' has to be 1000-9663676416\r\n'Number of Test Packets' has to be 1-1000\r\n"},
+        {"/D3 (C:\\X,0,9663676417,1001)",
+         "'Packet Size' has to be 1000-9663676416\r\n'Number of Test Packets' has to be 1-1000\r\n"},
+        {"/D3 (C:\\X,0,1000000,4294967306)", "'Number of Test Packets' has to be 1-1000\r\n"},
+        {"/D3 (C:\\X,1,1000000,26)", "'Number of Test Packets' has to be 1-25 when doing 'Simultaneous' test\r\n"},
+        {"/D3 (C:\\X,0,1000000,10,26,10)", "'Continuous Tests' has to be 0-25\r\n"},
+        {"/D3 (C:\\X,0,1000000,10,26)", "'Continuous Tests' has to be 0-25\r\n'Wait Time' has to be 1-3600\r\n"},
+        {"/D3 (C:\\X,0,1000000,10,1,0)", "'Wait Time' has to be 1-3600\r\n"},
+        {"/D3 (C:\\X,0,1000000,10,24,3601)", "'Wait Time' has to be 1-3600\r\n"},
+        {"/D3 (C:\\X,0,1000000,10,0,0,2)", "'Bypass Disk Cache' has to be 0 (No) or 1 (Yes)\r\n"},
+        {"/D3 (C:\\X,0,1000000,10,0,0,0,1,999)", "'Email' has to be (0-1) or (1000-1000000000)\r\n"},
+        {"/D3 (C:\\X,0,1000000,10,0,0,0,1,1000000001)", "'Email' has to be (0-1) or (1000-1000000000)\r\n"},
+        {"/D3 (C:\\X,0,1000000,10,0,0,0,1,4)", "'Email' has to be (0-1) or (1000-1000000000)\r\n"},
+        {"/D3 (C:\\X,0,1000000,10,0,0,0,1,0,5)",
+         "'Log' has to be 0 (None), 1 (Avg), 2 (Max), 3 (Min), or 4 (All)\r\n"},
+        {"/D3 (C:\\X,0,1000000,10,0,0,0,1,0,-1,C:\\NO\\SUCH\\FOLDER)",
+         "'Log' has to be 0 (None), 1 (Avg), 2 (Max), 3 (Min), or 4 (All)\r\n"},
+        {"/D3 (C:\\X,0,1000000,0,0,0,0,1,0,1,C:\\NO\\SUCH\\FOLDER)",
+         "Error with Log Folder\r\n'Number of Test Packets' has to be 1-1000\r\n"},
+        {"/D3 (,1,5,30,30,0,3,1,7,9)",
+         "'Folder or Server IP' cannot be empty\r\n'Packet Size' has to be 1000-9663676416\r\n"
+         "'Number of Test Packets' has to be 1-25 when doing 'Simultaneous' test\r\n"
+         "'Continuous Tests' has to be 0-25\r\n'Wait Time' has to be 1-3600\r\n"
+         "'Bypass Disk Cache' has to be 0 (No) or 1 (Yes)\r\n'Email' has to be (0-1) or (1000-1000000000)\r\n"
+         "'Log' has to be 0 (None), 1 (Avg), 2 (Max), 3 (Min), or 4 (All)\r\n"},
+        {"/D2 (C:\\X,0,1000000)", "'Number of Test Packets' has to be 1-1000\r\n"},
+        {"/D1 (C:\\X)", "'Packet Size' has to be 1000-9663676416\r\n'Number of Test Packets' has to be 1-1000\r\n"},
+    };
+    Install in = install("invalid");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        DriverProcess p = start(in, c.args);
+        EXPECT_EQ(takeBox(p, kInvalidCaption), invalidText(c.lines));
+        EXPECT_EQ(driverFindWindow(p.pid(), kMainClass), nullptr);
+        EXPECT_EQ(takeBox(p, kHelpCaption).substr(0, 19), "Command Line Mode\r\n");
+        EXPECT_EQ(driverWaitExit(p, kWait), 87);
+    }
+    // Nothing of the test settings reaches the settings file in these modes.
+    EXPECT_EQ(readFile(in.ini()), "");
+}
+
+TEST(CommandLine, HelpModeShowsTheHelpAndEnds)
+{
+    Install in = install("help");
+    for (const char* args : {"/?", "/X (C:\\X,0,1000000,10)", "hello"}) {
+        SCOPED_TRACE(args);
+        DriverProcess p = start(in, args);
+        std::string help = takeBox(p, kHelpCaption);
+        EXPECT_NE(help.find("/Mode (Folder or Server IP,Test Type,Packet Size,# of Test Packets/Streams,"), std::string::npos);
+        EXPECT_NE(help.find("Tarnwell /D1 (N:\\Test,0,1000000,10,0,0,0,1,1,1,,Test)"), std::string::npos);
+        EXPECT_EQ(driverFindWindow(p.pid(), kMainClass), nullptr);
+        EXPECT_EQ(driverWaitExit(p, kWait), 0);
+    }
+}
+
+TEST(CommandLine, UnattendedValidListsEndWithoutAWindow)
+{
+    Install in = install("valid");
+    writeFile(in.ini(), "[Default Settings]\r\nPackets=7\r\n");
+    const std::string before = readFile(in.ini());
+    for (const char* args : {"/D3 (C:\\X,0,1000000,10)", "/D3 127.0.0.1,0,1000000,10", "/d2 (C:\\X,1,1048576,25,25,3600,1,5,-3,4)",
+                             "/D3 (C:\\X,0,1000000,10,0,0,0,0,1000000000,0,,Notes)"}) {
+        SCOPED_TRACE(args);
+        DriverProcess p = start(in, args);
+        EXPECT_EQ(driverWaitExit(p, kWait), 0);
+    }
+    EXPECT_EQ(readFile(in.ini()), before);
+    // Log value 0 still prepares the default log beside the settings file.
+    EXPECT_EQ(readFile(in.dir + "TWL Log.csv"), kHeaderRow);
+}
+
+TEST(CommandLine, CustomLogFolderGetsTheHeaderRow)
+{
+    Install in = install("logfolder");
+    const std::string folder = in.dir + "Logs";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    DriverProcess p = start(in, "/D3 (C:\\X,0,1000000,10,0,0,0,1,0,2," + folder + "\\\\,My Notes)");
+    EXPECT_EQ(driverWaitExit(p, kWait), 0);
+    EXPECT_EQ(readFile(folder + "\\TWL Log.csv"), kHeaderRow);
+    EXPECT_FALSE(fileExists(in.dir + "TWL Log.csv"));
+}
+
+TEST(CommandLine, D1ShowsTheOptionsAndStaysOpen)
+{
+    struct Case {
+        const char* args;
+        const char* target;
+        const char* count;
+        const char* packetSize;
+        int units;
+        const char* countLabel;
+        bool logResults;
+    } cases[] = {
+        {"/D1 (c:\\test,0,1048576,10,0,0,0,4,1,1,,Test)", "C:\\TEST", "10", "1,048,576", 4, "Packets:", true},
+        {"/D10 (c:\\a,1,2000000,5,0,0,0,0,0,0)", "C:\\A", "5", "2,000,000", 0, "Streams:", true},
+        {"/D1 (c:\\a,0,1000000,3) c:\\b,0,1000000,4", "C:\\A", "3", "1,000,000", 0, "Packets:", true},
+        {"/D1 c:\\b,0,1000000,4", "C:\\B", "4", "1,000,000", 0, "Packets:", true},
+        {"/D1 (c:\\a,0,1000000,3,0,0,0,6)", "C:\\A", "3", "1,000,000", -1, "Packets:", true},
+    };
+    Install in = install("d1");
+    writeFile(in.ini(), "[Default Settings]\r\nTestFolder=C:\\FROMFILE\r\nSimTests=1\r\nPackets=9\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        DriverProcess p = start(in, c.args);
+        HWND form = driverWaitWindow(p.pid(), kMainClass, "Tarnwell", kWait);
+        ASSERT_NE(form, nullptr);
+        Shown s = readMain(form);
+        EXPECT_EQ(s.targets, (std::vector<std::string>{c.target}));
+        EXPECT_EQ(s.target, c.target);
+        EXPECT_EQ(s.count, c.count);
+        EXPECT_EQ(s.packetSize, c.packetSize);
+        EXPECT_EQ(s.units, c.units);
+        EXPECT_EQ(s.countLabel, c.countLabel);
+        EXPECT_EQ(s.logResults, c.logResults);
+        // The window stays after the run until it is closed.
+        EXPECT_EQ(driverWaitExit(p, 500), driverNoExit);
+        driverClose(form);
+        EXPECT_EQ(driverWaitExit(p, kWait), 0);
+    }
+}
+
+// ---- timer -------------------------------------------------------------------------
+
+TEST(CompatibleClock, GraphicalStartShowsTheNotice)
+{
+    Install in = install("compat", "TarnwellTestBuild.exe");
+    SetEnvironmentVariableA("TW_COMPATIBLE_CLOCK", "1");
+    std::string text;
+    graphicalRun(in, "Compatibility Mode", &text);
+    EXPECT_EQ(text, "Tarnwell is running in compatibility mode.  This computer\r\n"
+                    "does not support Windows high resolution timer.  We will use the\r\n"
+                    "compatibility timer, but the results could be less accurate than a\r\n"
+                    "computer with high resolution timing support.");
+    // A command-line run shows no notice.
+    DriverProcess p = start(in, "/D1 (C:\\X,0,1000000,10)");
+    HWND form = driverWaitWindow(p.pid(), kMainClass, "Tarnwell", kWait);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(driverFindMessageBox(p.pid()), nullptr);
+    driverClose(form);
+    EXPECT_EQ(driverWaitExit(p, kWait), 0);
+    SetEnvironmentVariableA("TW_COMPATIBLE_CLOCK", nullptr);
+
+    // Without the counter hook the same build shows no notice.
+    DriverProcess q = start(in);
+    HWND normal = driverWaitWindow(q.pid(), kMainClass, "Tarnwell", kWait);
+    ASSERT_NE(normal, nullptr);
+    EXPECT_EQ(driverFindMessageBox(q.pid()), nullptr);
+    driverClose(normal);
+    EXPECT_EQ(driverWaitExit(q, kWait), 0);
+}
