@@ -1,5 +1,12 @@
 #include "CsvLog.h"
 
+#include "CommandLine.h"
+#include "MainWindow.h"
+#include "Settings.h"
+#include "TestState.h"
+
+#include "controls.h"
+#include "fw_base.h"
 #include "inifile.h"
 
 #include <windows.h>
@@ -46,4 +53,72 @@ bool logFileEnsure(const std::string& path)
     BOOL ok = WriteFile(f, header.data(), static_cast<DWORD>(header.size()), &written, nullptr);
     CloseHandle(f);
     return ok && written == header.size();
+}
+
+LogRecord logRecordFromFields(const std::string& status, const std::string& notes)
+{
+    const std::string date = controlGetText(mainDateField);
+    const bool successive = controlGetText(mainCountLabel) == "Packets:";
+    const std::string count = controlGetText(mainCountField);
+    const std::string unit = controlGetText(mainUnitsBox).substr(0, 4);
+    return {date.substr(0, 10),
+            date.size() >= 8 ? date.substr(date.size() - 8) : date,
+            controlGetText(mainComputerNameField),
+            controlGetText(mainIpAddressField),
+            controlGetText(mainMacAddressField),
+            controlGetText(mainTargetBox),
+            controlGetText(mainPacketSizeField),
+            successive ? count : "",
+            successive ? "" : count,
+            rttText,
+            controlGetText(mainWriteSpeedField),
+            unit,
+            controlGetText(mainReadSpeedField),
+            unit,
+            controlGetText(mainWriteTimeField),
+            controlGetText(mainReadTimeField),
+            status,
+            notes};
+}
+
+void logAppendResult(const std::string& status, const std::string& notes)
+{
+    HANDLE f = CreateFileA(logFilePath.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return;
+    const std::string row = logRecordRow(logRecordFromFields(status, notes));
+    DWORD written = 0;
+    WriteFile(f, row.data(), static_cast<DWORD>(row.size()), &written, nullptr);
+    CloseHandle(f);
+}
+
+void logCurrentResults()
+{
+    HWND kind = radioIsChecked(mainMaximumRadio)   ? mainMaximumRadio
+                : radioIsChecked(mainMinimumRadio) ? mainMinimumRadio
+                                                   : mainAverageRadio;
+    logAppendResult(" (" + controlGetText(kind) + ")", logNotes);
+}
+
+LRESULT logResultsToggle()
+{
+    testSettings.LogFile = testSettings.LogFile == 0 ? 1 : 0;
+    iniWrite(settingsFilePath, kDefaultSection, "LogFile", testSettings.LogFile ? "1" : "0");
+    if (testSettings.LogFile == 1 && !fileExists(logFilePath)) {
+        HANDLE f = CreateFileA(logFilePath.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+        if (f == INVALID_HANDLE_VALUE) {
+            int number = errorNumberFromSystem(GetLastError());
+            if (displayMode != displayModeD2 && displayMode != displayModeD3)
+                msgBox("Unable to create log file. Error = " + std::to_string(number), "Error Creating Log File");
+            controlSetCheck(mainLogResultsBox, 0);
+            return 0;
+        }
+        const std::string& header = logHeaderRow();
+        DWORD written = 0;
+        WriteFile(f, header.data(), static_cast<DWORD>(header.size()), &written, nullptr);
+        CloseHandle(f);
+    }
+    return 0;
 }

@@ -1,9 +1,529 @@
 #include "TestRun.h"
 
+#include "CommandLine.h"
+#include "CsvLog.h"
+#include "ResultsEmail.h"
+#include "MainWindow.h"
+#include "NumberPicture.h"
+#include "Protocol.h"
+#include "Results.h"
+#include "Settings.h"
+#include "StatusWindow.h"
+#include "TestState.h"
+#include "Timer.h"
+#include "Transfer.h"
+
+#include "controls.h"
+#include "form.h"
+#include "fw_base.h"
+#include "inifile.h"
+
+#include <commctrl.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
 int testRunFailedStatus = 0;
+bool testRunning = false;
+bool testRunCloseRequested = false;
+
+namespace {
+
+bool unattended() { return displayMode == displayModeD2 || displayMode == displayModeD3; }
+
+// The connection and test-file boxes: a single graphical or /D1 test only.
+bool failureBoxesShown()
+{
+    return testSettings.ContTests == 0 && (displayMode == displayModeGraphical || displayMode == displayModeD1);
+}
+
+void showStatus(const std::string& text)
+{
+    editSetText(mainStatusField, text);
+    pumpMessages();
+}
+
+std::string statusTextOf(int code)
+{
+    switch (code) {
+    case TestCompleted: return "Finished";
+    case TestCancelled: return "Cancelled...";
+    case TestFileReopenFailed: return "Error Opening Test File...";
+    case TestWriteFailed: return "Error Writing to Server...";
+    case TestReadFailed: return "Error Reading from Server...";
+    case TestServerTooOld: return "Please update TWL Server to use this option...";
+    case TestConnectFailed:
+    case TestNoGreeting: return "Error Connecting to Server...";
+    default: return "";
+    }
+}
+
+std::string unitShort() { return controlGetText(mainUnitsBox).substr(0, 4); }
+
+void closeConnections()
+{
+    for (int i = 1; i <= kMaxStreams; ++i)
+        streamConnections[i].close();
+    testFilesCloseAll();
+}
+
+void closeStatusWindow()
+{
+    if (IsWindow(statusWindow))
+        formClose(statusWindow, 0);
+}
+
+void openStatusWindow()
+{
+    if (displayMode != displayModeD3)
+        statusFormShow(mainWindow, 0, 0);
+}
+
+// Builds the recent-target list with the typed target first.
+void recentTargetsUpdate()
+{
+    std::vector<std::string> candidates{controlGetText(mainTargetBox)};
+    int count = comboGetCount(mainTargetBox);
+    for (int i = 0; i < count && candidates.size() < 10; ++i)
+        candidates.push_back(comboGetItemText(mainTargetBox, i));
+    comboReset(mainTargetBox);
+    std::vector<std::string> kept;
+    for (const std::string& c : candidates) {
+        if (c.empty() || kept.size() >= 9)
+            continue;
+        bool seen = false;
+        for (const std::string& k : kept)
+            seen = seen || upperCase(k) == upperCase(c);
+        if (!seen)
+            kept.push_back(c);
+    }
+    for (const std::string& k : kept)
+        comboAddItem(mainTargetBox, k);
+    comboSetCurSel(mainTargetBox, 0);
+    if (settingsWritable)
+        for (int i = 0; i < 9; ++i)
+            iniWrite(settingsFilePath, kDefaultSection, i == 0 ? "TestFolder" : "TestFolder" + std::to_string(i),
+                     i < static_cast<int>(kept.size()) ? kept[static_cast<std::size_t>(i)] : "");
+}
+
+void startButtonsEnable(bool enable)
+{
+    for (HWND h : {mainStartButton, mainExitButton, mainClearResultsButton, mainViewLogButton})
+        enable ? controlEnable(h) : controlDisable(h);
+}
+
+// Starts one thread per stream, 10 ms apart at the highest priority, and
+// keeps the windows alive until all of them have ended.
+void runStreamThreads(LPTHREAD_START_ROUTINE routine, DWORD pollMs)
+{
+    std::vector<HANDLE> threads;
+    for (int i = 1; i <= streamCount; ++i) {
+        HANDLE h = CreateThread(nullptr, 1 << 20, routine, reinterpret_cast<LPVOID>(static_cast<INT_PTR>(i)),
+                                CREATE_SUSPENDED | STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        if (!h) {
+            testStatus = i == 1 ? TestWriteFailed : testStatus.load();
+            continue;
+        }
+        SetThreadPriority(h, THREAD_PRIORITY_HIGHEST);
+        ResumeThread(h);
+        threads.push_back(h);
+        Sleep(10);
+    }
+    while (!threads.empty() &&
+           WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, 0) == WAIT_TIMEOUT) {
+        statusProgressUpdate();
+        Sleep(pollMs);
+    }
+    for (HANDLE h : threads)
+        CloseHandle(h);
+}
+
+// The gross ticks of a phase: its elapsed time less the staggered thread
+// starts, never down to zero or below.
+long long phaseTicks(long long start, long long stop)
+{
+    double ms = timerElapsedMs(start, stop);
+    double allowance = (streamCount - 1) * sleep10Ms.load();
+    if (ms - allowance > 0)
+        ms -= allowance;
+    return timerTicksFromMs(ms);
+}
+
+void runPhase(bool write)
+{
+    long long start = timerStart();
+    if (streamCount == 1) {
+        int stream = 1;
+        write ? testWriteStream(stream) : testReadStream(stream);
+    } else {
+        runStreamThreads(write ? testWriteThread : testReadThread, write && isServerTest ? 5 : 10);
+    }
+    long long ticks = phaseTicks(start, timerStop());
+    (write ? grossWriteTicks : grossReadTicks) = ticks;
+}
+
+// The connection step of a server pass; 0, or the TestStatus of the failure.
+int connectStreams()
+{
+    showStatus("Connecting to Server...");
+    std::string reply;
+    for (int i = 1; i <= streamCount; ++i) {
+        TcpLink& link = streamConnections[i];
+        if (link.open(testTarget, testPort) != 0) {
+            link.close();
+            return TestConnectFailed;
+        }
+        if (tcpReceiveReply(link, reply, 1) <= 0) {
+            link.close();
+            return TestNoGreeting;
+        }
+        if (i == 1) {
+            int version = 11;
+            if (!greetingIsOld(reply)) {
+                long long t0 = timerStart();
+                bool sent = link.sendText(commandLine("<VERS>"));
+                int got = sent ? tcpReceiveReply(link, reply, 1) : -1;
+                long long t1 = timerStop();
+                version = protocolVersionFromReply(reply);
+                // No reply, or no number in it, is a broken connection, not an old server.
+                if (got <= 0 || version <= 0) {
+                    link.close();
+                    return TestConnectFailed;
+                }
+                double ms = timerElapsedMs(t0, t1);
+                rttText = (highResolutionTimer ? pictureText(ms, "####.##") : pictureText(ms, "####")) + " ms";
+            }
+            if (streamCount > 1) {
+                if (version < 12) {
+                    link.sendText(commandLine("<CLOS>"));
+                    link.close();
+                    return TestServerTooOld;
+                }
+                link.sendText(commandLine("<BURS>", std::to_string(streamCount)));
+                tcpReceiveReply(link, reply, 1);
+            }
+            link.sendText(commandLine("<NOTE>", "Name: " + controlGetText(mainComputerNameField)));
+            tcpReceiveReply(link, reply, 1);
+        } else {
+            link.sendText(commandLine("<BURS>", "999"));
+            tcpReceiveReply(link, reply, 1);
+        }
+    }
+    return TestCompleted;
+}
+
+void connectFailureBox(int code)
+{
+    if (code == TestServerTooOld) {
+        msgBox("Version 1.1 of TWL Server does not support testing in simultaneous\r\n"
+               "mode.  Please update TWL Server to at least version 1.2",
+               "Incompatible version of TWL Server detected");
+        return;
+    }
+    if (!failureBoxesShown())
+        return;
+    if (code == TestConnectFailed)
+        msgBox("Error opening port: Error #57\r\n\r\nPlease make sure TWL Server is running at " + testTarget +
+                   ".\r\n\r\nIf you are Not Using TWL Server then make sure you enter a shared\r\n"
+                   "folder on your network (i.e. F:\\Public Files or \\\\server\\Public Files)\r\n"
+                   "in 'Folder or Server IP:' instead.",
+               "Error Opening Channel To TWL Server");
+    else if (code == TestNoGreeting)
+        msgBox("Did not receive welcome message from TWL Server", "Error Communicating With TWL Server");
+}
+
+// Opens and closes every stream's test file; the error number of the first failure, 0 when all opened.
+int testFilesTouch()
+{
+    for (int i = 1; i <= streamCount; ++i) {
+        DWORD rc = testFileOpen(i);
+        testFileClose(i);
+        if (rc)
+            return errorNumberFromSystem(rc);
+    }
+    return 0;
+}
+
+void fileFailureBox(const std::string& what, int number)
+{
+    if (failureBoxesShown())
+        msgBox(what + errorNumberAndText(number), "File Error");
+}
+
+void deleteTestFiles()
+{
+    for (int i = 1; i <= streamCount; ++i)
+        DeleteFileA(testFileName(i).c_str());
+}
+
+void resultKindSelect(int kind)
+{
+    static const int ids[] = {IDC_MAIN_AVERAGE, IDC_MAIN_MAXIMUM, IDC_MAIN_MINIMUM};
+    radioGroupCheck(mainWindow, IDC_MAIN_AVERAGE, IDC_MAIN_MINIMUM, ids[kind]);
+}
+
+int resultKindShown()
+{
+    return radioIsChecked(mainMaximumRadio) ? 1 : radioIsChecked(mainMinimumRadio) ? 2 : 0;
+}
+
+void logCompletedPass()
+{
+    if (testSettings.LogFile <= 0)
+        return;
+    if (testSettings.SimTests != 0) {
+        logCurrentResults();
+    } else if (testSettings.LogFile == 4) {
+        for (int n = 0; n < 3; ++n) {
+            logCurrentResults();
+            resultKindSelect((resultKindShown() + 1) % 3);
+            resultsCompute();
+        }
+    } else {
+        if (displayMode != displayModeGraphical) {
+            resultKindSelect(testSettings.LogFile - 1);
+            resultsCompute();
+        }
+        logCurrentResults();
+    }
+}
+
+// The end of a pass that ran its phases.
+void passEnd()
+{
+    resultsCompute();
+    if (isServerTest) {
+        TcpLink& first = streamConnections[1];
+        std::string reply;
+        first.sendText(commandLine("<NOTE>", "Write: " + controlGetText(mainWriteSpeedField) + " " + unitShort()));
+        tcpReceiveReply(first, reply, 1);
+        first.sendText(commandLine("<NOTE>", "Read: " + controlGetText(mainReadSpeedField) + " " + unitShort()));
+        tcpReceiveReply(first, reply, 1);
+        first.sendText(commandLine("<CLOS>"));
+        closeConnections();
+    }
+    int status = testStatus;
+    if (status != TestCompleted) {
+        int both = 3;
+        resultsClearFields(both);
+    }
+    editSetText(mainStatusField, "Finished");
+    editSetText(mainDateField, timestampText());
+    if (status != TestCompleted)
+        editSetText(mainStatusField, statusTextOf(status));
+    pumpMessages();
+    if (status == TestCompleted) {
+        logCompletedPass();
+    } else {
+        testRunFailedStatus = status;
+        std::string text = controlGetText(mainStatusField);
+        logAppendResult(text, logNotes);
+    }
+    if (emailSettings.EmailMode == 2 || emailAlertFlag == 1)
+        emailResults();
+}
+
+// A pass that failed before its phases; true when the Start goes on.
+bool passFailedEarly(int status)
+{
+    testRunFailedStatus = status;
+    if (status > 4 && (testSettings.LogFile > 0 || unattended())) {
+        editSetText(mainDateField, timestampText());
+        std::string text = controlGetText(mainStatusField);
+        logAppendResult(text, logNotes);
+        if (emailSettings.EmailMode == 2 || emailSettings.EmailMode == 3) {
+            emailAlertFlag = 1;
+            emailResults();
+        }
+        return true;
+    }
+    return false;
+}
+
+// One pass; true when the Start may go on to another.
+bool runPass(bool& prefixBuilt)
+{
+    testStatus = TestCompleted;
+    writeChunksDone = 0;
+    readChunksDone = 0;
+    packetsStarted = 0;
+    packetsTimesStreams = packetsPerStream * streamCount;
+    PacketLayout layout = packetLayoutFor(testSettings.PacketSize, testSettings.BinaryDisplay == 1);
+    chunksPerPacket = layout.chunksPerPacket;
+    if (chunkText.size() != static_cast<std::size_t>(layout.lineLength))
+        chunkText = dataLine(layout.lineLength);
+    totalChunks = static_cast<long long>(packetsPerStream) * streamCount * (chunksPerPacket > 0 ? chunksPerPacket : 1);
+
+    if (isServerTest) {
+        int status = connectStreams();
+        if (status != TestCompleted) {
+            int both = 3;
+            resultsClearFields(both);
+            closeConnections();
+            editSetText(mainStatusField, statusTextOf(status));
+            connectFailureBox(status);
+            testStatus = status;
+            return passFailedEarly(status);
+        }
+    } else {
+        if (!prefixBuilt) {
+            std::srand(static_cast<unsigned>(std::time(nullptr)));
+            std::string folder = testTarget;
+            while (!folder.empty() && folder.back() == '\\')
+                folder.pop_back();
+            testTarget = folder + "\\TWL_" + std::to_string(100 + std::rand() % 900) + "_";
+            prefixBuilt = true;
+        }
+        showStatus("Connecting to Shared Directory...");
+        if (int number = testFilesTouch()) {
+            int both = 3;
+            resultsClearFields(both);
+            std::string text = "Error creating test file..." + errorNumberAndText(number);
+            fileFailureBox("Error creating test file...", number);
+            editSetText(mainStatusField, text);
+            testStatus = TestFilesNotCreated;
+            return passFailedEarly(TestFilesNotCreated);
+        }
+    }
+
+    openStatusWindow();
+    if (testSettings.SimTests == 1)
+        statusFormLayoutSimultaneous();
+    showStatus("Writing Data...");
+    runPhase(true);
+    int done = packetsPerStream * streamCount;
+    resultsShowWriteProgress(done);
+
+    if (!isServerTest) {
+        testFilesCloseAll();
+        if (testStatus == TestCompleted) {
+            showStatus("Clearing File Cache...");
+            runStreamThreads(testCacheDropThread, 10);
+        }
+        if (int number = testFilesTouch()) {
+            editSetText(mainStatusField, "Error Opening Test File...");
+            testStatus = TestFileReopenFailed;
+            int both = 3;
+            resultsClearFields(both);
+            fileFailureBox("Error opening test file...", number);
+            closeStatusWindow();
+            if (testSettings.DeleteTestFile == 1)
+                deleteTestFiles();
+            return false;  // never logged; ends the Start
+        }
+    }
+
+    showStatus("Reading Data...");
+    packetsStarted = 0;
+    runPhase(false);
+    if (!isServerTest) {
+        testFilesCloseAll();
+        if (testSettings.DeleteTestFile == 1) {
+            showStatus("Deleting Data...");
+            deleteTestFiles();
+        }
+    }
+    closeStatusWindow();
+    passEnd();
+    return testStatus != TestCancelled;
+}
+
+// The countdown between passes; false when End Testing ended it.
+bool countdown()
+{
+    openStatusWindow();
+    statusFormLayoutCountdown(testSettings.WaitTime);
+    for (int round = 1; round <= 100 * testSettings.WaitTime && testStopRequest == 0; ++round) {
+        pumpMessages();
+        Sleep(10);
+        if (round % 100 == 0)
+            statusFormCountdownText(testSettings.WaitTime - round / 100);
+    }
+    closeStatusWindow();
+    return testStopRequest == 0;
+}
+
+} // namespace
 
 LRESULT testRun(HWND)
 {
-    // The transfers come with the test engine; until then a Start runs no pass.
+    if (testRunning)
+        return 0;
+    chunkSize = testSettings.BinaryDisplay == 1 ? kBinaryChunk : kDecimalChunk;
+    std::string target = controlGetText(mainTargetBox);
+    if (target.empty()) {
+        msgBox("Please select a destination folder first", "No Folder Selected", MB_ICONINFORMATION);
+        return 0;
+    }
+    testRunning = true;
+    testRunFailedStatus = 0;
+    testTarget = target;
+    for (std::size_t at; (at = testTarget.find("http://")) != std::string::npos;)
+        testTarget.erase(at, 7);
+    isServerTest = targetIsServer(target) ? 1 : 0;
+    recentTargetsUpdate();
+    bool portOk = true;
+    if (isServerTest) {
+        std::string host;
+        portOk = targetServerAndPort(testTarget, host, testPort);
+        testTarget = host;
+    }
+    mainFormShowLocalInfo();
+    if (testSettings.SimTests == 1) {
+        streamCount = testSettings.Packets;
+        packetsPerStream = 1;
+    } else {
+        streamCount = 1;
+        packetsPerStream = testSettings.Packets;
+    }
+    if (!isServerTest && streamCount > 2) {
+        msgBox("Tarnwell currently supports up to two simultaneous streams\r\n"
+               "when testing to a folder.  This test will execute with two\r\n"
+               "simultaneous streams.",
+               "Attention");
+        streamCount = 2;
+    }
+    if (controlGetText(mainCountLabel) != "Packets:")
+        editSetText(mainCountField, std::to_string(streamCount));
+    testStopRequest = 0;
+    const int minuteLimit = 60 * testSettings.ContTests;
+    if (testSettings.ContTests < 25)
+        continuousMinutes = 0;
+    startButtonsEnable(false);
+    int both = 3;
+    resultsClearFields(both);
+
+    bool prefixBuilt = false;
+    for (;;) {
+        bool goOn;
+        if (!portOk) {
+            // A port that cannot be one is a failed connection, never another port.
+            editSetText(mainStatusField, statusTextOf(TestConnectFailed));
+            connectFailureBox(TestConnectFailed);
+            testStatus = TestConnectFailed;
+            goOn = passFailedEarly(TestConnectFailed);
+        } else {
+            goOn = runPass(prefixBuilt);
+        }
+        if (!goOn || testSettings.ContTests == 0 || testStopRequest != 0)
+            break;
+        if (testSettings.ContTests < 25 && continuousMinutes >= minuteLimit)
+            break;
+        if (!countdown())
+            break;
+    }
+
+    closeConnections();
+    closeStatusWindow();
+    startButtonsEnable(true);
+    controlEnable(mainLogButton);
+    if (emailSettings.EmailMode >= 1 && emailSettings.EmailMode <= 9)
+        controlEnable(mainEmailButton);
+    SendMessageA(mainToolbar, TB_ENABLEBUTTON, IDC_MAIN_TB_SAVE, TRUE);
+    controlSetFocus(mainStartButton);
+    testRunning = false;
+    if (testRunCloseRequested && IsWindow(mainWindow))
+        formClose(mainWindow, 0);
     return 0;
 }

@@ -6,5 +6,9 @@
 // The TestStatus of the last pass of this run that failed, 0 when every pass
 // completed; written by testRun, read by an unattended run for its exit code.
 extern int testRunFailedStatus;
+// True while testRun runs; read by the main window's close handling.
+extern bool testRunning;
+// Set when the main window was asked to close during a test; testRun closes it at its end.
+extern bool testRunCloseRequested;
 
 LRESULT testRun(HWND form);

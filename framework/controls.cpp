@@ -403,13 +403,13 @@ static int screenLogPixelsY()
     return v;
 }
 
-FontSpec fontSpecParse(const std::string& spec, int logPixelsY)
+FontSpec fontSpecParse(const std::string& fontText, int logPixelsY)
 {
     std::vector<std::string> fields;
     std::size_t start = 0;
     while (true) {
-        std::size_t comma = spec.find(',', start);
-        fields.push_back(spec.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        std::size_t comma = fontText.find(',', start);
+        fields.push_back(fontText.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (comma == std::string::npos)
             break;
         start = comma + 1;
@@ -436,7 +436,7 @@ FontSpec fontSpecParse(const std::string& spec, int logPixelsY)
     return f;
 }
 
-FontSpec fontSpecParse(const std::string& spec) { return fontSpecParse(spec, screenLogPixelsY()); }
+FontSpec fontSpecParse(const std::string& fontText) { return fontSpecParse(fontText, screenLogPixelsY()); }
 
 int CALLBACK fontCharsetEnumProc(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM charsetOut)
 {
@@ -445,6 +445,12 @@ int CALLBACK fontCharsetEnumProc(const LOGFONTA* font, const TEXTMETRICA*, DWORD
 }
 
 HFONT fontCreateScaled(const std::string& face, int size, int weight, bool italic, bool underline, bool strikeOut)
+{
+    return fontCreateAtDpi(face, size, weight, italic, underline, strikeOut, true);
+}
+
+HFONT fontCreateAtDpi(const std::string& face, int size, int weight, bool italic, bool underline, bool strikeOut,
+                      bool screenDpi)
 {
     if (face.empty())
         return nullptr;
@@ -457,13 +463,14 @@ HFONT fontCreateScaled(const std::string& face, int size, int weight, bool itali
     CWindowRef cw(CWindow::create());
     if (!cw)
         return nullptr;
-    cw->cwindowSetDpi(-1.0f);
-    return cw->cwindowCreateFont(face.c_str(), size, weight, italic, underline, strikeOut, charset, false);
+    if (screenDpi)
+        cw->cwindowSetDpi(-1.0f);
+    return cw->cwindowCreateFont(face.c_str(), size, weight, italic, underline, strikeOut, charset, !screenDpi);
 }
 
-HFONT fontFromSpec(const std::string& spec)
+HFONT fontFromSpec(const std::string& fontText)
 {
-    FontSpec f = fontSpecParse(spec);
+    FontSpec f = fontSpecParse(fontText);
     return fontCreateScaled(f.face, f.size, f.weight, f.italic, f.underline, f.strikeOut);
 }
 

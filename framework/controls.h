@@ -110,12 +110,15 @@ struct FontSpec {
     bool strikeOut = false;
     int styleBits = 0;     // 1 bold, 2 italic, 4 underline, 8 strike-out
 };
-// Parses a short ("Tahoma,8,4") or long (more than 10 fields) specification;
+// Parses a short ("Tahoma,8,4") or long (more than 10 fields) font text;
 // a long form's pixel height becomes points at the given vertical DPI.
-FontSpec fontSpecParse(const std::string& spec, int logPixelsY);
-FontSpec fontSpecParse(const std::string& spec);
+FontSpec fontSpecParse(const std::string& fontText, int logPixelsY);
+FontSpec fontSpecParse(const std::string& fontText);
 HFONT fontCreateScaled(const std::string& face, int size, int weight, bool italic, bool underline, bool strikeOut);
-HFONT fontFromSpec(const std::string& spec);
+// The same, scaled to the screen's DPI only when asked; otherwise at the size given.
+HFONT fontCreateAtDpi(const std::string& face, int size, int weight, bool italic, bool underline, bool strikeOut,
+                      bool screenDpi);
+HFONT fontFromSpec(const std::string& fontText);
 int CALLBACK fontCharsetEnumProc(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM charsetOut);
 int pixelsToPoints(int pixelHeight);
 

@@ -116,13 +116,13 @@ WindowData* controlAttachWindowData(HWND window, int subclass, int fontFlag, con
         wd->previousProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclassProc)));
     if (fontFlag && !trimBlanks(fontSpec).empty()) {
-        std::string spec = fontSpec;
+        std::string fontText = fontSpec;
         if (defaultFace) {
-            std::size_t comma = spec.find(',');
-            spec = std::string(osVersionNumber() >= 6.0 ? "Segoe UI" : "Tahoma") +
-                   (comma == std::string::npos ? std::string() : spec.substr(comma));
+            std::size_t comma = fontText.find(',');
+            fontText = std::string(osVersionNumber() >= 6.0 ? "Segoe UI" : "Tahoma") +
+                   (comma == std::string::npos ? std::string() : fontText.substr(comma));
         }
-        wd->font = formFontFactory ? formFontFactory(spec) : nullptr;
+        wd->font = formFontFactory ? formFontFactory(fontText) : nullptr;
         if (wd->font) {
             SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(wd->font), TRUE);
             if (upperCase(classNameOf(window)) == "SYSDATETIMEPICK32")
@@ -149,57 +149,63 @@ WindowData* controlAttachWindowData(HWND window, int subclass, int fontFlag, con
     return wd;
 }
 
-INT_PTR formShow(const FormSpec& spec, HWND parent, int modal, INT_PTR userValue)
+INT_PTR formShow(const FormSpec& def, HWND parent, int modal, INT_PTR userValue)
 {
     CWindowRef cw(CWindow::create());
     if (!cw)
         return -1;
-    cw->cwindowSetClassName(spec.className);
+    cw->cwindowSetClassName(def.className);
     formValue = userValue;
     cw->cwindowSetDpi(-1.0f);
-    cw->cwindowCreateWindow(parent, spec.caption, spec.x, spec.y, spec.width, spec.height, spec.style,
-                            spec.exStyle, spec.wndProc, false);
+    cw->cwindowCreateWindow(parent, def.caption, def.x, def.y, def.width, def.height, def.style,
+                            def.exStyle, def.wndProc, false);
     HWND form = cw->cwindowGetHandle();
     if (!IsWindow(form))
         return -1;
     cw->cwindowSetClassStyle(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
     cw->cwindowSetClassBrush(reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
-    if (spec.iconName) {
+    if (def.iconName) {
         HINSTANCE inst = GetModuleHandleA(nullptr);
-        cw->cwindowSetSmallIcon(static_cast<HICON>(LoadImageA(inst, spec.iconName, IMAGE_ICON, 16, 16, LR_SHARED)));
-        cw->cwindowSetBigIcon(static_cast<HICON>(LoadImageA(inst, spec.iconName, IMAGE_ICON, 32, 32, LR_SHARED)));
+        cw->cwindowSetSmallIcon(static_cast<HICON>(LoadImageA(inst, def.iconName, IMAGE_ICON, 16, 16, LR_SHARED)));
+        cw->cwindowSetBigIcon(static_cast<HICON>(LoadImageA(inst, def.iconName, IMAGE_ICON, 32, 32, LR_SHARED)));
     }
-    if (spec.centre)
+    if (def.centre)
         cw->cwindowCenter(nullptr, nullptr);
-    return formShowAndRun(modal, form, parent, spec.showCmd, 0);
+    return formShowAndRun(modal, form, parent, def.showCmd, 0);
 }
 
-void formBuildControls(const FormSpec& spec, HWND form, const CREATESTRUCTA* cs)
+void formBuildControlList(const FormSpec& def, HWND form, CWindow& cw, std::span<const ControlSpec> controls,
+                          int yOffset)
 {
-    CWindowRef cw(hasExStyle(form, WS_EX_MDICHILD) ? cwindowFromWindow(form) : cwindowFromCreateParams(cs));
-    if (!cw)
-        return;
-    for (const ControlSpec& c : spec.controls) {
-        HWND h = cw->cwindowAddControl(c.className, form, c.id, c.caption, c.x, c.y, c.width, c.height, c.style,
-                                       c.exStyle, nullptr, nullptr, false);
+    for (const ControlSpec& c : controls) {
+        HWND h = cw.cwindowAddControl(c.className, form, c.id, c.caption, c.x, c.y + yOffset, c.width, c.height,
+                                      c.style, c.exStyle, nullptr, nullptr, false);
         if (!h)
             continue;
         std::string font = c.font ? c.font : "";
         controlAttachWindowData(h, 1, font.empty() ? 0 : 1, font, 0, c.colours.use, c.colours.textIsSystem,
                                 c.colours.backIsSystem, c.colours.text, c.colours.back, reinterpret_cast<HBRUSH>(-1),
-                                spec.controlProc, c.anchor ? c.anchor : "", c.defaultFace);
+                                def.controlProc, c.anchor ? c.anchor : "", c.defaultFace);
         if (c.tip && !trimBlanks(c.tip).empty())
-            cw->cwindowAddTooltip(h, c.tip, false, false);
+            cw.cwindowAddTooltip(h, c.tip, false, false);
         controlSetTag(h, "");
         controlSetTag2(h, "");
         if (c.handle)
             *c.handle = h;
     }
-    if (spec.buildExtra)
-        spec.buildExtra(form, *cw.get());
 }
 
-LRESULT formWindowProc(const FormSpec& spec, HWND window, UINT msg, WPARAM wp, LPARAM lp)
+void formBuildControls(const FormSpec& def, HWND form, const CREATESTRUCTA* cs)
+{
+    CWindowRef cw(hasExStyle(form, WS_EX_MDICHILD) ? cwindowFromWindow(form) : cwindowFromCreateParams(cs));
+    if (!cw)
+        return;
+    formBuildControlList(def, form, *cw.get(), def.controls, 0);
+    if (def.buildExtra)
+        def.buildExtra(form, *cw.get());
+}
+
+LRESULT formWindowProc(const FormSpec& def, HWND window, UINT msg, WPARAM wp, LPARAM lp)
 {
     WindowData* wd = msg == WM_CREATE ? nullptr : windowDataOf(window);
 
@@ -235,13 +241,13 @@ LRESULT formWindowProc(const FormSpec& spec, HWND window, UINT msg, WPARAM wp, L
             if (button && !IsWindowEnabled(button))
                 return 0;
         }
-        if (spec.onEvent)
-            if (LRESULT r = spec.onEvent(e))
+        if (def.onEvent)
+            if (LRESULT r = def.onEvent(e))
                 return r;
     }
 
-    if (spec.onMessage)
-        if (LRESULT r = spec.onMessage(window, msg, wp, lp))
+    if (def.onMessage)
+        if (LRESULT r = def.onMessage(window, msg, wp, lp))
             return r;
 
     switch (msg) {
@@ -269,8 +275,8 @@ LRESULT formWindowProc(const FormSpec& spec, HWND window, UINT msg, WPARAM wp, L
         }
         break;
     case WM_DESTROY:
-        if (spec.handle)
-            *spec.handle = nullptr;
+        if (def.handle)
+            *def.handle = nullptr;
         if (wd) {
             releaseBrush(wd);
             if (wd->accelerators)
@@ -295,13 +301,13 @@ LRESULT formWindowProc(const FormSpec& spec, HWND window, UINT msg, WPARAM wp, L
         rec->isForm = 1;
         rec->window = window;
         INT_PTR value = formValue;
-        if (spec.handle)
-            *spec.handle = window;
+        if (def.handle)
+            *def.handle = window;
         controlSetTag(window, "");
         controlSetTag2(window, "");
-        formBuildControls(spec, window, reinterpret_cast<const CREATESTRUCTA*>(lp));
-        if (spec.onCreate)
-            if (LRESULT r = spec.onCreate(window, value))
+        formBuildControls(def, window, reinterpret_cast<const CREATESTRUCTA*>(lp));
+        if (def.onCreate)
+            if (LRESULT r = def.onCreate(window, value))
                 return r;
         formValue = 0;
         break;
@@ -315,7 +321,7 @@ LRESULT formWindowProc(const FormSpec& spec, HWND window, UINT msg, WPARAM wp, L
     return DefWindowProcA(window, msg, wp, lp);
 }
 
-LRESULT formControlProc(const FormSpec& spec, HWND window, UINT msg, WPARAM wp, LPARAM lp)
+LRESULT formControlProc(const FormSpec& def, HWND window, UINT msg, WPARAM wp, LPARAM lp)
 {
     WindowData* wd = windowDataOf(window);
     WNDPROC previous = wd ? wd->previousProc : reinterpret_cast<WNDPROC>(GetPropA(window, OLDWNDPROC));
@@ -345,8 +351,8 @@ LRESULT formControlProc(const FormSpec& spec, HWND window, UINT msg, WPARAM wp, 
         if (WindowData* fd = windowDataOf(form))
             fd->lastFocused = window;
     }
-    if (spec.onControlMessage)
-        if (LRESULT r = spec.onControlMessage(wd ? wd->userValue : -1, GetParent(window), window, msg, wp, lp))
+    if (def.onControlMessage)
+        if (LRESULT r = def.onControlMessage(wd ? wd->userValue : -1, GetParent(window), window, msg, wp, lp))
             return r;
     return previous ? CallWindowProcA(previous, window, msg, wp, lp) : DefWindowProcA(window, msg, wp, lp);
 }

@@ -55,7 +55,7 @@ extern MessagePumpHook messagePumpHookFn;
 
 // Makes the font of a control from its font specification (the server
 // scales its fonts its own way).
-using FormFontFactory = HFONT (*)(const std::string& spec);
+using FormFontFactory = HFONT (*)(const std::string& fontText);
 extern FormFontFactory formFontFactory;
 
 WindowData* windowDataOf(HWND window);
@@ -123,10 +123,14 @@ struct FormSpec {
 };
 
 // The common parts, driven by a form's table.
-INT_PTR formShow(const FormSpec& spec, HWND parent, int modal, INT_PTR userValue);
-void formBuildControls(const FormSpec& spec, HWND form, const CREATESTRUCTA* cs);
-LRESULT formWindowProc(const FormSpec& spec, HWND window, UINT msg, WPARAM wp, LPARAM lp);
-LRESULT formControlProc(const FormSpec& spec, HWND window, UINT msg, WPARAM wp, LPARAM lp);
+INT_PTR formShow(const FormSpec& def, HWND parent, int modal, INT_PTR userValue);
+void formBuildControls(const FormSpec& def, HWND form, const CREATESTRUCTA* cs);
+// Builds a list of controls the way formBuildControls builds the table, with
+// yOffset added to every y before scaling (a form whose toolbar comes first).
+void formBuildControlList(const FormSpec& def, HWND form, CWindow& cw, std::span<const ControlSpec> controls,
+                          int yOffset);
+LRESULT formWindowProc(const FormSpec& def, HWND window, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT formControlProc(const FormSpec& def, HWND window, UINT msg, WPARAM wp, LPARAM lp);
 
 // ---- shared functions ---------------------------------------------------------
 

@@ -116,17 +116,21 @@ std::string editionTextFrom(const OSVERSIONINFOEXA& v, bool knowsWindows8)
     return "";
 }
 
+bool osVersionInfoRead(OSVERSIONINFOEXA& v)
+{
+    v = OSVERSIONINFOEXA{};
+    v.dwOSVersionInfoSize = sizeof v;
+    if (GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&v)))
+        return true;
+    v = OSVERSIONINFOEXA{};
+    v.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
+    return GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&v)) != 0;
+}
+
 std::string windowsEditionText()
 {
-    OSVERSIONINFOEXA v{};
-    v.dwOSVersionInfoSize = sizeof v;
-    if (!GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&v))) {
-        v = OSVERSIONINFOEXA{};
-        v.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
-        if (!GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&v)))
-            return "";
-    }
-    return editionTextFrom(v);
+    OSVERSIONINFOEXA v;
+    return osVersionInfoRead(v) ? editionTextFrom(v) : "";
 }
 
 std::string registryReadString(HKEY root, const std::string& subkey, const std::string& valueName,

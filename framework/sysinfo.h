@@ -15,6 +15,8 @@ double comctlVersionNumber();
 // variant has no entry for Windows 8.
 std::string editionTextFrom(const OSVERSIONINFOEXA& info, bool knowsWindows8 = true);
 std::string windowsEditionText();
+// The extended version record, else the plain one; false when neither is given.
+bool osVersionInfoRead(OSVERSIONINFOEXA& info);
 
 // A string value, at most 1,023 characters, or the default. Root 0 means
 // HKEY_CURRENT_USER.

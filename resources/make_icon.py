@@ -70,17 +70,21 @@ def dib(px):
     return header + b"".join(rows) + mask
 
 
-def main():
-    kind, out = sys.argv[1], sys.argv[2]
-    images = [dib(draw(s, kind)) for s in (16, 32)]
+def write_ico(out, sizes, images):
     data = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
-    for s, img in zip((16, 32), images):
+    for s, img in zip(sizes, images):
         data += struct.pack("<BBBBHHII", s, s, 0, 0, 1, 32, len(img), offset)
         offset += len(img)
     data += b"".join(images)
     with open(out, "wb") as f:
         f.write(data)
+
+
+def main():
+    kind, out = sys.argv[1], sys.argv[2]
+    sizes = (16, 32)
+    write_ico(out, sizes, [dib(draw(s, kind)) for s in sizes])
 
 
 if __name__ == "__main__":

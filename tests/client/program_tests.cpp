@@ -3,10 +3,13 @@
 #include "test_files.h"
 #include "twdriver.h"
 
+#include "fw_base.h"
 #include "inifile.h"
 #include "sysinfo.h"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -309,20 +312,53 @@ TEST(CommandLine, HelpModeShowsTheHelpAndEnds)
     }
 }
 
-TEST(CommandLine, UnattendedValidListsEndWithoutAWindow)
+TEST(CommandLine, UnattendedValidListsRunAndEndWithoutAWindow)
 {
     Install in = install("valid");
     writeFile(in.ini(), "[Default Settings]\r\nPackets=7\r\n");
     const std::string before = readFile(in.ini());
-    for (const char* args : {"/D3 (C:\\X,0,1000000,10)", "/D3 127.0.0.1,0,1000000,10", "/d2 (C:\\X,1,1048576,25,25,3600,1,5,-3,4)",
-                             "/D3 (C:\\X,0,1000000,10,0,0,0,0,1000000000,0,,Notes)"}) {
-        SCOPED_TRACE(args);
-        DriverProcess p = start(in, args);
-        EXPECT_EQ(driverWaitExit(p, kWait), 0);
+    const std::string folder = in.dir.substr(0, in.dir.size() - 1);
+    struct Case {
+        std::string args;
+        long long exitCode;
+        const char* logStatus;  // the status of the row the run appends, "" for none
+    } cases[] = {
+        {"/D3 (" + folder + ",0,1000000,3)", 0, ""},
+        {"/D3 (" + folder + ",0,1000000,3,0,0,0,1,0,1)", 0, " (Average)"},
+        // Nothing listens there: a failed connection is logged in /D3 and ends the run with its status.
+        {"/D3 127.0.0.1:9,0,1000000,10", 57, "Error Connecting to Server..."},
+        {"/d2 (" + folder + ",1,1048576,2,0,0,1,5,-3,3)", 0, " (Maximum)"},
+        {"/D3 (" + folder + "\\Missing,0,1000000,10,0,0,0,0,1000000000,0,,Notes)", 7,
+         "Error creating test file...(76) Path not found"},
+    };
+    std::string expectedStatuses;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        DriverProcess p = start(in, c.args);
+        EXPECT_EQ(driverWaitExit(p, kWait), c.exitCode);
+        if (*c.logStatus)
+            expectedStatuses += std::string(c.logStatus) + "\n";
     }
     EXPECT_EQ(readFile(in.ini()), before);
-    // Log value 0 still prepares the default log beside the settings file.
-    EXPECT_EQ(readFile(in.dir + "TWL Log.csv"), kHeaderRow);
+    // Every run prepares the default log beside the settings file; the rows carry their statuses.
+    std::string log = readFile(in.dir + "TWL Log.csv");
+    ASSERT_EQ(log.substr(0, kHeaderRow.size()), kHeaderRow);
+    std::string statuses;
+    for (std::size_t at = kHeaderRow.size(); at < log.size();) {
+        std::size_t end = log.find("\r\n", at);
+        std::string row = log.substr(at, end - at);
+        std::size_t last = row.rfind("\",\"");
+        std::size_t before = row.rfind("\",\"", last - 1);
+        statuses += row.substr(before + 3, last - before - 3) + "\n";
+        at = end + 2;
+    }
+    EXPECT_EQ(statuses, expectedStatuses);
+    // No test file is left behind.
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((in.dir + "TWL_*.dat").c_str(), &found);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+    if (h != INVALID_HANDLE_VALUE)
+        FindClose(h);
 }
 
 TEST(CommandLine, CustomLogFolderGetsTheHeaderRow)
@@ -330,36 +366,50 @@ TEST(CommandLine, CustomLogFolderGetsTheHeaderRow)
     Install in = install("logfolder");
     const std::string folder = in.dir + "Logs";
     CreateDirectoryA(folder.c_str(), nullptr);
-    DriverProcess p = start(in, "/D3 (C:\\X,0,1000000,10,0,0,0,1,0,2," + folder + "\\\\,My Notes)");
+    DriverProcess p = start(in, "/D3 (" + in.dir.substr(0, in.dir.size() - 1) + ",0,1000000,3,0,0,0,1,0,2," + folder +
+                                    "\\,My Notes)");
     EXPECT_EQ(driverWaitExit(p, kWait), 0);
-    EXPECT_EQ(readFile(folder + "\\TWL Log.csv"), kHeaderRow);
+    std::string log = readFile(folder + "\\TWL Log.csv");
+    EXPECT_EQ(log.substr(0, kHeaderRow.size()), kHeaderRow);
+    // One row of the kind the list asked for, with the notes in their own letter case.
+    EXPECT_NE(log.find("\" (Maximum)\",\"My Notes\"\r\n"), std::string::npos);
     EXPECT_FALSE(fileExists(in.dir + "TWL Log.csv"));
 }
 
 TEST(CommandLine, D1ShowsTheOptionsAndStaysOpen)
 {
+    Install in = install("d1");
+    // Target folders that exist, so that each run's test completes; the option list is upper-cased.
+    std::string lower = in.dir;
+    for (char& ch : lower)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const std::string upper = upperCase(in.dir);
+    for (const char* sub : {"test", "a", "b"})
+        CreateDirectoryA((in.dir + sub).c_str(), nullptr);
     struct Case {
-        const char* args;
-        const char* target;
+        std::string args;
+        std::string target;
         const char* count;
         const char* packetSize;
         int units;
         const char* countLabel;
         bool logResults;
     } cases[] = {
-        {"/D1 (c:\\test,0,1048576,10,0,0,0,4,1,1,,Test)", "C:\\TEST", "10", "1,048,576", 4, "Packets:", true},
-        {"/D10 (c:\\a,1,2000000,5,0,0,0,0,0,0)", "C:\\A", "5", "2,000,000", 0, "Streams:", true},
-        {"/D1 (c:\\a,0,1000000,3) c:\\b,0,1000000,4", "C:\\A", "3", "1,000,000", 0, "Packets:", true},
-        {"/D1 c:\\b,0,1000000,4", "C:\\B", "4", "1,000,000", 0, "Packets:", true},
-        {"/D1 (c:\\a,0,1000000,3,0,0,0,6)", "C:\\A", "3", "1,000,000", -1, "Packets:", true},
+        {"/D1 (" + lower + "test,0,1048576,10,0,0,0,4,1,1,,Test)", upper + "TEST", "10", "1,048,576", 4, "Packets:", true},
+        {"/D10 (" + lower + "a,1,2000000,2,0,0,0,0,0,0)", upper + "A", "2", "2,000,000", 0, "Streams:", true},
+        {"/D1 (" + lower + "a,0,1000000,3) " + lower + "b,0,1000000,4", upper + "A", "3", "1,000,000", 0, "Packets:", true},
+        {"/D1 " + lower + "b,0,1000000,4", upper + "B", "4", "1,000,000", 0, "Packets:", true},
+        {"/D1 (" + lower + "a,0,1000000,3,0,0,0,6)", upper + "A", "3", "1,000,000", -1, "Packets:", true},
     };
-    Install in = install("d1");
     writeFile(in.ini(), "[Default Settings]\r\nTestFolder=C:\\FROMFILE\r\nSimTests=1\r\nPackets=9\r\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         DriverProcess p = start(in, c.args);
         HWND form = driverWaitWindow(p.pid(), kMainClass, "Tarnwell", kWait);
         ASSERT_NE(form, nullptr);
+        // The run ends with the status "Finished" and the Start button back.
+        ASSERT_TRUE(driverWaitText(driverFindChild(form, 1024), "Finished", kWait));
+        ASSERT_TRUE(driverWaitFor([&] { return driverIsEnabled(driverFindChild(form, 1)); }, kWait));
         Shown s = readMain(form);
         EXPECT_EQ(s.targets, (std::vector<std::string>{c.target}));
         EXPECT_EQ(s.target, c.target);
@@ -388,9 +438,10 @@ TEST(CompatibleClock, GraphicalStartShowsTheNotice)
                     "compatibility timer, but the results could be less accurate than a\r\n"
                     "computer with high resolution timing support.");
     // A command-line run shows no notice.
-    DriverProcess p = start(in, "/D1 (C:\\X,0,1000000,10)");
+    DriverProcess p = start(in, "/D1 (" + in.dir.substr(0, in.dir.size() - 1) + ",0,1000000,3)");
     HWND form = driverWaitWindow(p.pid(), kMainClass, "Tarnwell", kWait);
     ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(driverWaitText(driverFindChild(form, 1024), "Finished", kWait));
     EXPECT_EQ(driverFindMessageBox(p.pid()), nullptr);
     driverClose(form);
     EXPECT_EQ(driverWaitExit(p, kWait), 0);

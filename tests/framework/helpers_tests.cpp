@@ -53,10 +53,10 @@ TEST(Rounding, HalvesGoToTheEvenNeighbour)
     EXPECT_EQ(cwindowScale(5, 1.5f), 8);
 }
 
-TEST(FontSpecification, ShortAndLongForms)
+TEST(FontTexts, ShortAndLongForms)
 {
     struct Case {
-        const char* spec;
+        const char* fontText;
         int logPixelsY;
         const char* face;
         int size, weight;
@@ -73,8 +73,8 @@ TEST(FontSpecification, ShortAndLongForms)
         {"", 96, "", 0, 400, false, false, false},
     };
     for (const Case& c : cases) {
-        FontSpec f = fontSpecParse(c.spec, c.logPixelsY);
-        SCOPED_TRACE(c.spec);
+        FontSpec f = fontSpecParse(c.fontText, c.logPixelsY);
+        SCOPED_TRACE(c.fontText);
         EXPECT_EQ(f.face, c.face);
         EXPECT_EQ(f.size, c.size);
         EXPECT_EQ(f.weight, c.weight);

@@ -50,7 +50,7 @@ TEST(Protocol, VersionsAndTargets)
     struct Case {
         const char* text;
         bool server;
-    } kinds[] = {{"192.168.1.20", true},   {"serverpc", true},           {"serverpc:5000", true},
+    } kinds[] = {{"192.0.2.20", true},   {"serverpc", true},           {"serverpc:5000", true},
                  {"host.example:4456", true}, {"F:\\Public Files", false}, {"\\\\server\\share", false},
                  {"C:\\my.folder", false},   {"http://127.0.0.1", true},  {"D:\\Tests\\", false},
                  {"C:/temp", false}};
@@ -59,8 +59,8 @@ TEST(Protocol, VersionsAndTargets)
 
     std::string host;
     int port = 0;
-    ASSERT_TRUE(targetServerAndPort("192.168.1.5:4457", host, port));
-    EXPECT_EQ(host, "192.168.1.5");
+    ASSERT_TRUE(targetServerAndPort("192.0.2.5:4457", host, port));
+    EXPECT_EQ(host, "192.0.2.5");
     EXPECT_EQ(port, 4457);
     ASSERT_TRUE(targetServerAndPort("serverpc", host, port));
     EXPECT_EQ(port, 4456);

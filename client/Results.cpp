@@ -1,0 +1,236 @@
+#include "Results.h"
+
+#include "MainWindow.h"
+#include "NumberPicture.h"
+#include "ResultsMath.h"
+#include "Settings.h"
+#include "TestState.h"
+#include "Timer.h"
+#include "Transfer.h"
+
+#include "controls.h"
+#include "fw_base.h"
+#include "sysinfo.h"
+
+#include <winsock2.h>
+#include <iphlpapi.h>
+
+#include <cstring>
+#include <vector>
+
+std::string localIpv4Address;
+int emailAlertFlag = 0;
+
+namespace {
+
+constexpr const char* kSecondsPicture = "##,###.#######";
+constexpr const char* kCountPicture = "###,###,###";
+
+PassShape currentShape()
+{
+    PassShape s;
+    s.simultaneous = controlGetText(mainCountLabel) != "Packets:";
+    s.server = isServerTest != 0;
+    s.packetsPerStream = packetsPerStream;
+    s.streams = streamCount;
+    s.packetSize = testPacketBytes();
+    s.kind = radioIsChecked(mainMaximumRadio)   ? ResultKind::Maximum
+             : radioIsChecked(mainMinimumRadio) ? ResultKind::Minimum
+                                                : ResultKind::Average;
+    return s;
+}
+
+std::vector<StreamTicks> currentTicks()
+{
+    std::vector<StreamTicks> t(static_cast<std::size_t>(streamCount < 1 ? 1 : streamCount));
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        std::size_t s = i + 1;
+        t[i] = {writeTicksTotal[s], writeTicksMax[s], writeTicksMin[s],
+                readTicksTotal[s],  readTicksMax[s],  readTicksMin[s]};
+    }
+    return t;
+}
+
+double ticksToSeconds(long long ticks) { return timerTicksToSeconds(ticks); }
+
+struct PhaseFields {
+    HWND total, perPacket, bytes, bits;
+};
+const PhaseFields& fieldsOf(bool write)
+{
+    static PhaseFields w, r;
+    w = {mainWriteTimeField, mainWriteTimePerPacketField, mainWriteBytesField, mainWriteBitsField};
+    r = {mainReadTimeField, mainReadTimePerPacketField, mainReadBytesField, mainReadBitsField};
+    return write ? w : r;
+}
+
+PhaseFigures showPhase(bool write, int packetsDone, bool progress)
+{
+    PhaseFigures f = resultsPhaseFigures(currentShape(), currentTicks(), write ? grossWriteTicks : grossReadTicks,
+                                         write, packetsDone, progress, ticksToSeconds);
+    const PhaseFields& fields = fieldsOf(write);
+    editSetText(fields.total, pictureText(f.timeToComplete, kSecondsPicture));
+    editSetText(fields.perPacket, f.hasSpeed ? pictureText(f.timePerPacket, kSecondsPicture) : "");
+    editSetText(fields.bytes, f.hasSpeed ? pictureText(static_cast<double>(f.bytesPerSecond), kCountPicture) : "");
+    editSetText(fields.bits, f.hasSpeed ? pictureText(static_cast<double>(f.bitsPerSecond), kCountPicture) : "");
+    return f;
+}
+
+long long fieldNumber(HWND field)
+{
+    std::string text;
+    for (char c : controlGetText(field))
+        if (c != ',')
+            text += c;
+    return numberReadInt64(text);
+}
+
+void showSpeed(HWND perPacket, HWND bits, HWND bytes, HWND speed)
+{
+    if (controlGetText(perPacket).empty()) {
+        editSetText(speed, "");
+        return;
+    }
+    editSetText(speed, unitSpeedText(fieldNumber(bits), fieldNumber(bytes), comboGetCurSel(mainUnitsBox),
+                                     testSettings.BinaryDisplay == 1));
+}
+
+} // namespace
+
+void resultsCompute()
+{
+    if (grossWriteTicks == 0 || grossReadTicks == 0)
+        return;
+    int done = packetsPerStream * streamCount;
+    PhaseFigures w = showPhase(true, done, false);
+    PhaseFigures r = showPhase(false, done, false);
+    if (w.hasSpeed && r.hasSpeed &&
+        resultsAlertRaised(emailSettings.EmailMode, emailSettings.AlertThreshold, w.bitsPerSecond, r.bitsPerSecond))
+        emailAlertFlag = 1;
+    resultsShowInUnit();
+}
+
+void resultsShowInUnit()
+{
+    showSpeed(mainWriteTimePerPacketField, mainWriteBitsField, mainWriteBytesField, mainWriteSpeedField);
+    if (!controlGetText(mainReadTimePerPacketField).empty())
+        showSpeed(mainReadTimePerPacketField, mainReadBitsField, mainReadBytesField, mainReadSpeedField);
+}
+
+void resultsShowWriteProgress(int& packetsDone)
+{
+    showPhase(true, packetsDone, true);
+    resultsShowInUnit();
+}
+
+void resultsShowReadProgress(int& packetsDone)
+{
+    showPhase(false, packetsDone, true);
+    resultsShowInUnit();
+}
+
+void resultsClearFields(int& which)
+{
+    if (which == 1 || which == 3)
+        for (HWND h : {mainWriteTimePerPacketField, mainWriteTimeField, mainWriteBytesField, mainWriteBitsField,
+                       mainWriteSpeedField})
+            editSetText(h, "");
+    if (which == 2 || which == 3)
+        for (HWND h : {mainReadTimePerPacketField, mainReadTimeField, mainReadBytesField, mainReadBitsField,
+                       mainReadSpeedField})
+            editSetText(h, "");
+    editSetText(mainStatusField, "");
+    editSetText(mainDateField, "");
+    streamTimingClear();
+    grossWriteTicks = 0;
+    grossReadTicks = 0;
+    controlDisable(mainLogButton);
+    controlDisable(mainEmailButton);
+}
+
+void mainFormShowLocalInfo()
+{
+    std::string name, address;
+    if (winsockStartup()) {
+        char host[256] = {};
+        if (gethostname(host, sizeof host - 1) == 0) {
+            name = host;
+            if (hostent* he = gethostbyname(host); he && he->h_addrtype == AF_INET && he->h_addr_list[0]) {
+                in_addr a;
+                std::memcpy(&a, he->h_addr_list[0], sizeof a);
+                address = inet_ntoa(a);
+            }
+        }
+    }
+    localIpv4Address = address;
+    editSetText(mainComputerNameField, name);
+    editSetText(mainIpAddressField, address);
+    editSetText(mainMacAddressField, arpLookupMac(address));
+    editSetText(mainPacketSizeField, pictureFixedTrimmed(static_cast<double>(testSettings.PacketSize), kCountPicture));
+    editSetText(mainCountField, std::to_string(testSettings.Packets));
+    if (testSettings.SimTests == 1) {
+        controlSetText(mainCountLabel, "Streams:");
+        controlSetText(mainTimeLabel, "Time / Stream:");
+        radioGroupCheck(mainWindow, IDC_MAIN_AVERAGE, IDC_MAIN_MINIMUM, IDC_MAIN_MAXIMUM);
+        controlDisable(mainAverageRadio);
+        controlDisable(mainMinimumRadio);
+    } else {
+        controlSetText(mainCountLabel, "Packets:");
+        controlSetText(mainTimeLabel, "Time / Packet:");
+        controlEnable(mainAverageRadio);
+        controlEnable(mainMaximumRadio);
+        controlEnable(mainMinimumRadio);
+    }
+}
+
+namespace {
+
+std::string macText(const BYTE* bytes, ULONG length)
+{
+    if (length < 6)
+        return "";
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (int i = 0; i < 6; ++i) {
+        if (i)
+            text += '-';
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+    }
+    return text;
+}
+
+// Where ARP is not offered (it answers "not supported"), the computer's own
+// adapters still know their addresses.
+std::string adapterMacFor(const std::string& address)
+{
+    ULONG size = 0;
+    if (GetAdaptersInfo(nullptr, &size) != ERROR_BUFFER_OVERFLOW || size == 0)
+        return "";
+    std::vector<BYTE> buffer(size);
+    auto* info = reinterpret_cast<IP_ADAPTER_INFO*>(buffer.data());
+    if (GetAdaptersInfo(info, &size) != NO_ERROR)
+        return "";
+    for (IP_ADAPTER_INFO* a = info; a; a = a->Next)
+        for (IP_ADDR_STRING* ip = &a->IpAddressList; ip; ip = ip->Next)
+            if (address == ip->IpAddress.String)
+                return macText(a->Address, a->AddressLength);
+    return "";
+}
+
+} // namespace
+
+std::string arpLookupMac(const std::string& address)
+{
+    if (trimBlanks(address).empty())
+        return "";
+    IPAddr ip = inet_addr(address.c_str());
+    ULONG mac[2] = {};
+    ULONG length = 6;
+    DWORD rc = SendARP(ip, 0, mac, &length);
+    if (rc == NO_ERROR)
+        return macText(reinterpret_cast<const BYTE*>(mac), length);
+    if (rc == ERROR_NOT_SUPPORTED)
+        return adapterMacFor(address);
+    return "";
+}

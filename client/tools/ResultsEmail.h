@@ -1,0 +1,4 @@
+// The e-mail of the shown results.
+#pragma once
+
+void emailResults();

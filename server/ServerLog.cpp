@@ -1,0 +1,189 @@
+#include "ServerLog.h"
+
+#include "ServerFramework.h"
+#include "ServerGlobals.h"
+#include "ServerText.h"
+#include "ServerWindow.h"
+
+#include "controls.h"
+#include "fw_base.h"
+#include "inifile.h"
+
+#include <atomic>
+#include <deque>
+
+namespace {
+
+// A short spin lock that yields while busy. Whoever holds it never waits for
+// the user-interface thread: list lines are queued and posted, not sent.
+std::atomic<bool> logLock{false};
+std::deque<std::string> waitingLines;           // guarded by logLock
+std::atomic<bool> showPosted{false};
+
+class LogLockHold {
+public:
+    LogLockHold()
+    {
+        while (logLock.exchange(true, std::memory_order_acquire))
+            SwitchToThread();
+    }
+    ~LogLockHold() { logLock.store(false, std::memory_order_release); }
+    LogLockHold(const LogLockHold&) = delete;
+    LogLockHold& operator=(const LogLockHold&) = delete;
+};
+
+SYSTEMTIME localNow()
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    return t;
+}
+
+void postShow()
+{
+    if (!showPosted.exchange(true) && !PostMessageA(serverMainWindow, WM_SERVER_LOG, 0, 0))
+        showPosted = false;
+}
+
+// Opens the file once to learn whether it can be written.
+int fileAppendCheck(const std::string& path) { return serverFileAppend(path, ""); }
+
+// Starts notepad by its full path, so that no other notepad.exe can stand in.
+void notepadOpen(const std::string& path)
+{
+    char system[MAX_PATH] = {};
+    UINT n = GetSystemDirectoryA(system, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return;
+    std::string program = std::string(system) + "\\notepad.exe";
+    std::string commandLine = "notepad.exe \"" + path + "\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION pi{};
+    if (CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+}
+
+// The common part of the two switches: tick opens the file and writes its
+// start block, untick ends it. `stopBlock` empty: nothing is written at the end.
+void fileSwitchToggle(HWND check, std::atomic<int>& on, const std::string& path, const char* key,
+                      const std::string& startBlock, const std::string& stopBlock, const char* failText,
+                      const char* failCaption)
+{
+    if (checkBoxIsChecked(check)) {
+        if (int error = fileAppendCheck(path)) {
+            msgBox(std::string(failText) + serverCountText(error), failCaption);
+            controlSetCheck(check, 0);
+            return;
+        }
+        {
+            LogLockHold hold;
+            serverFileAppend(path, startBlock);
+        }
+        iniWrite(serverSettingsFilePath, "Settings", key, "1");
+        on = 1;
+    } else if (on) {
+        if (!stopBlock.empty()) {
+            LogLockHold hold;
+            serverFileAppend(path, stopBlock);
+        }
+        iniWrite(serverSettingsFilePath, "Settings", key, "0");
+        on = 0;
+    }
+}
+
+} // namespace
+
+int serverFileAppend(const std::string& path, const std::string& text)
+{
+    HANDLE f = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return errorNumberFromSystem(GetLastError());
+    DWORD written = 0;
+    BOOL ok = text.empty() || WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    DWORD code = ok ? 0 : GetLastError();
+    CloseHandle(f);
+    return ok ? 0 : errorNumberFromSystem(code);
+}
+
+void serverLogLine(const std::string& message)
+{
+    LogLockHold hold;
+    if (!message.empty()) {
+        SYSTEMTIME t = localNow();
+        bool blank = message == " ";
+        std::string text = blank ? message : serverTimeText(t) + " - " + message;
+        waitingLines.push_back(text);
+        if (serverLogFileOn)
+            serverFileAppend(serverLogFilePath, (blank ? std::string() : serverDateText(t) + " " + text) + kCrLf);
+    }
+    postShow();
+}
+
+void serverCountersChanged() { postShow(); }
+
+void serverLogShow()
+{
+    std::deque<std::string> lines;
+    {
+        LogLockHold hold;
+        lines.swap(waitingLines);
+        showPosted = false;
+    }
+    for (const std::string& line : lines) {
+        int index = listBoxAdd(serverLogList, line);
+        // The current item, not a selection (the list shows none), scrolled into view.
+        if (index >= 0)
+            SendMessageA(serverLogList, LB_SETCARETINDEX, static_cast<WPARAM>(index), FALSE);
+    }
+    controlSetText(serverLiveLabel, std::to_string(serverLiveCount.load()));
+    controlSetText(serverHitsLabel, std::to_string(serverHitCount.load()));
+    controlSetText(serverTestsLabel, std::to_string(serverTestCount.load()));
+}
+
+void serverLogShutdown()
+{
+    if (!serverLogFileOn)
+        return;
+    LogLockHold hold;
+    serverFileAppend(serverLogFilePath,
+                     serverLogShutdownBlock(localNow(), serverLiveCount.load(), serverHitCount.load()));
+}
+
+void resultsTableAppendRow(const std::string& row)
+{
+    if (!row.empty() && resultsTableOn)
+        serverFileAppend(resultsTableFilePath, row + kCrLf);
+}
+
+int serverLogFileToggle()
+{
+    SYSTEMTIME t = localNow();
+    fileSwitchToggle(serverLogCheck, serverLogFileOn, serverLogFilePath, "Logging", serverLogStartBlock(t),
+                     serverLogStopBlock(t), "Unable to create log file. Error =", "Error Creating Log File");
+    return 0;
+}
+
+int resultsTableToggle()
+{
+    fileSwitchToggle(serverTableCheck, resultsTableOn, resultsTableFilePath, "Table", resultsTableStartBlock(), "",
+                     "Unable to create table file. Error =", "Error Creating Table File");
+    return 0;
+}
+
+int serverLogViewClick()
+{
+    notepadOpen(serverLogFilePath);
+    return 0;
+}
+
+int resultsTableViewClick()
+{
+    notepadOpen(resultsTableFilePath);
+    return 0;
+}

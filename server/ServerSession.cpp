@@ -1,0 +1,327 @@
+#include "ServerSession.h"
+
+#include "ServerGlobals.h"
+#include "ServerListener.h"
+#include "ServerLog.h"
+#include "ServerText.h"
+
+#include "fw_base.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kReadPiece = 65536;
+
+struct SessionState {
+    int slot = 0;
+    std::string message;
+    std::string tag;
+    std::string parameter;
+    int readPacketSize = 0;
+    std::string tableRow;
+    std::string peerAddress;
+    int emptyReceives = 0;
+    bool sessionError = false;
+};
+
+int modeOf(const SessionState& s) { return slotMode[s.slot].load(); }
+
+std::string rangeOf(const SessionState& s) { return serverSessionRange(modeOf(s), s.slot, burstStreamCount.load()); }
+
+// Logs "<before> (<range>)<after>" in modes 0 and 1; mode 2 only refreshes the counters.
+void logByMode(const SessionState& s, const std::string& before, const std::string& after = "")
+{
+    if (modeOf(s) == 2)
+        serverCountersChanged();
+    else
+        serverLogLine(before + " (" + rangeOf(s) + ")" + after);
+}
+
+void reply(SOCKET c, SessionState& s, std::string_view text)
+{
+    if (!tcpSendAll(c, text.data(), text.size()))
+        s.sessionError = true;
+}
+
+void replyLine(SOCKET c, SessionState& s, const std::string& text) { reply(c, s, text + kCrLf); }
+
+void hit()
+{
+    serverCounterAdvance(serverHitCount);
+    serverCountersChanged();
+}
+
+void commandSend(SOCKET c, SessionState& s)
+{
+    int asked = numberReadInt(s.parameter);
+    if (asked != 0)
+        s.readPacketSize = asked;
+    if (s.readPacketSize == 0)
+        s.readPacketSize = kSendPacketMax;
+    std::string_view packet = serverSendPacket(s.readPacketSize);
+    if (packet.empty()) {
+        replyLine(c, s, "ERROR");
+        return;
+    }
+    replyLine(c, s, "OK");
+    reply(c, s, packet);
+}
+
+void commandTest(LineReader& reader, SessionState& s)
+{
+    SOCKET c = reader.connection();
+    replyLine(c, s, "OK");
+    if (numberReadInt(s.parameter) != 0) {
+        logByMode(s, modeOf(s) == 1 ? "Simultaneous Tarnwell in Progress" : "Tarnwell in Progress");
+        serverCounterAdvance(serverTestCount);
+    }
+    std::string dropped;
+    const int keep = 0;
+    tcpSafeReceive(reader, dropped, keep);
+    replyLine(c, s, s.sessionError ? "ERROR" : "OK");
+}
+
+void commandNote(SOCKET c, SessionState& s)
+{
+    std::string p = s.parameter;
+    auto begins = [&](const char* prefix) { return p.compare(0, std::strlen(prefix), prefix) == 0; };
+    replyLine(c, s, "OK");
+    if (begins("Name:")) {
+        s.peerAddress = tcpPeerAddress(c);
+        std::string name = p.size() > 6 ? p.substr(6) : "";
+        serverLogLine("Connect (" + std::to_string(s.slot) + ") :  [" + name + ": " + s.peerAddress + "]");
+        SYSTEMTIME t;
+        GetLocalTime(&t);
+        s.tableRow = resultsTableRowStart(t, name, s.peerAddress);
+        p = name;
+    } else if (modeOf(s) != 2) {
+        logByMode(s, p);
+    }
+    if (begins("Write:"))
+        resultsTableRowAddWrite(s.tableRow, p);
+    else if (begins("Read:"))
+        resultsTableRowAddRead(s.tableRow, p);
+}
+
+void commandBurst(SOCKET c, SessionState& s)
+{
+    replyLine(c, s, "OK");
+    int count = numberReadInt(s.parameter);
+    if (count == 999) {
+        slotMode[s.slot] = 2;
+    } else {
+        slotMode[s.slot] = 1;
+        burstStreamCount = count;
+    }
+}
+
+// false when the session ends.
+bool sessionCommand(LineReader& reader, SessionState& s)
+{
+    SOCKET c = reader.connection();
+    s.tag = serverCommandTag(s.message);
+    s.parameter = serverCommandParameter(s.message);
+    switch (serverCommandOf(s.tag)) {
+    case ServerCommand::send:
+        commandSend(c, s);
+        break;
+    case ServerCommand::test:
+        commandTest(reader, s);
+        hit();
+        break;
+    case ServerCommand::clos:
+        logByMode(s, "Client Closing Connection");
+        return false;
+    case ServerCommand::note:
+        commandNote(c, s);
+        break;
+    case ServerCommand::vers:
+        replyLine(c, s, kServerVersion);
+        break;
+    case ServerCommand::burs:
+        commandBurst(c, s);
+        break;
+    case ServerCommand::misc:
+        replyLine(c, s, "OK");
+        break;
+    case ServerCommand::unknown:
+        break;
+    }
+    return true;
+}
+
+void sessionEnd(SessionState& s)
+{
+    int mode = modeOf(s);
+    logByMode(s, "Connection Closed", " :  [Remote IP: " + s.peerAddress + "]");
+    if (mode == 1)
+        burstStreamCount = 0;
+    serverSessionCloseConnection(s.slot);
+    if (serverLiveCount.fetch_sub(1) - 1 == 0) {
+        serverLogLine(" ");
+        serverLogLine(serverWaitingText);
+    }
+    resultsTableAppendRow(s.tableRow);
+}
+
+} // namespace
+
+bool LineReader::fill(Read& why)
+{
+    buffer_.resize(kReadPiece);
+    start_ = 0;
+    int n = recv(connection_, buffer_.data(), static_cast<int>(kReadPiece), 0);
+    if (n > 0) {
+        buffer_.resize(static_cast<std::size_t>(n));
+        return true;
+    }
+    buffer_.clear();
+    if (n == 0)
+        why = Read::closed;
+    else
+        why = WSAGetLastError() == WSAETIMEDOUT ? Read::timedOut : Read::failed;
+    return false;
+}
+
+LineReader::Read LineReader::readLine(std::string& text, bool keep, long long& taken, bool& endedAtLf)
+{
+    std::size_t room = kReadPiece;
+    taken = 0;
+    endedAtLf = false;
+    bool any = false;
+    while (room > 0) {
+        if (start_ >= buffer_.size()) {
+            Read why;
+            if (!fill(why)) {
+                if (why == Read::timedOut && !any)
+                    return Read::failed;
+                return why;
+            }
+        }
+        const char* from = buffer_.data() + start_;
+        std::size_t avail = std::min(buffer_.size() - start_, room);
+        const char* lf = static_cast<const char*>(std::memchr(from, '\n', avail));
+        std::size_t n = lf ? static_cast<std::size_t>(lf - from) + 1 : avail;
+        std::size_t body = lf ? n - 1 : n;
+        std::size_t crs = static_cast<std::size_t>(std::count(from, from + body, '\r'));
+        if (keep) {
+            if (crs == 0) {
+                text.append(from, body);
+            } else {
+                for (std::size_t k = 0; k < body; ++k)
+                    if (from[k] != '\r')
+                        text.push_back(from[k]);
+            }
+        }
+        taken += static_cast<long long>(body - crs);
+        start_ += n;
+        room -= n;
+        any = true;
+        if (lf) {
+            endedAtLf = true;
+            break;
+        }
+    }
+    return Read::line;
+}
+
+bool LineReader::dataWaiting()
+{
+    if (start_ < buffer_.size())
+        return true;
+    u_long waiting = 0;
+    return ioctlsocket(connection_, FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
+int tcpSafeReceive(LineReader& reader, std::string& text, const int& keep, std::size_t cap, bool* capped)
+{
+    text.clear();
+    if (capped)
+        *capped = false;
+    bool keeping = keep != 0;
+    long long n = 0;
+    bool failed = false;
+    for (;;) {
+        long long taken = 0;
+        bool endedAtLf = false;
+        LineReader::Read r = reader.readLine(text, keeping, taken, endedAtLf);
+        n += taken;
+        if (keeping && cap && text.size() > cap) {
+            text.resize(cap);
+            keeping = false;
+            if (capped)
+                *capped = true;
+        }
+        if (r == LineReader::Read::failed) {
+            failed = true;
+            break;
+        }
+        if (r != LineReader::Read::line)
+            break;
+        if (endedAtLf && !reader.dataWaiting())
+            break;
+    }
+    if (n == 0)
+        return -1;
+    if (failed)
+        return 0;
+    return static_cast<int>(std::min<long long>(n, INT_MAX));
+}
+
+std::string tcpPeerAddress(SOCKET connection)
+{
+    sockaddr_in peer{};
+    int size = sizeof peer;
+    if (getpeername(connection, reinterpret_cast<sockaddr*>(&peer), &size) != 0)
+        return " WSAError : " + serverCountText(WSAGetLastError()) + " [Func:tcpPeerAddress] ";
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(&peer.sin_addr);
+    return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
+}
+
+bool tcpSendAll(SOCKET connection, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        int piece = static_cast<int>(std::min<std::size_t>(size, 1 << 20));
+        int sent = send(connection, data, piece, 0);
+        if (sent <= 0)
+            return false;
+        data += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+bool tcpSendText(SOCKET connection, const std::string& text) { return tcpSendAll(connection, text.data(), text.size()); }
+
+DWORD WINAPI serverSessionThread(LPVOID slotNumber)
+{
+    SessionState s;
+    s.slot = static_cast<int>(reinterpret_cast<INT_PTR>(slotNumber));
+    slotRunning[s.slot] = 1;
+    LineReader reader(static_cast<SOCKET>(slotConnection[s.slot].load()));
+    const int keep = 1;
+    for (;;) {
+        bool capped = false;
+        int r = tcpSafeReceive(reader, s.message, keep, kCommandMessageMax, &capped);
+        if (capped) {
+            serverLogLine("Command over 65536 bytes, connection dropped (" + std::to_string(s.slot) + ")");
+            break;
+        }
+        if (r == 0 || serverStopFlag)
+            break;
+        s.emptyReceives = r == -1 ? s.emptyReceives + 1 : 0;
+        if (s.emptyReceives >= 5)
+            break;
+        if (!sessionCommand(reader, s)) {
+            hit();
+            break;
+        }
+        hit();
+    }
+    sessionEnd(s);
+    serverSessionRelease(s.slot);
+    return 1;
+}

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""A scripted test-protocol peer on 127.0.0.1 that records what the client sends.
+
+    fake_peer.py --ready FILE --record FILE [--mode MODE] [--version 1.3]
+
+It listens on a free loopback port, writes the port to the ready file, and
+serves until it is killed or --seconds runs out. Every line a client sends
+goes to the record file as "conn<TAB>line"; a data line is recorded as
+"<DATA n>" with its length, CR LF included.
+
+Modes: normal; welcome (an old "Welcome!" greeting); nogreet (accepts and
+stays silent); silent (greets, then never answers); err (answers data lines
+with "ERROR"); closemid (closes half way through a data line it sends);
+short (sends data lines one byte short).
+"""
+import argparse
+import socket
+import threading
+import time
+
+lock = threading.Lock()
+
+
+def record(path, conn, line):
+    with lock:
+        with open(path, "a", encoding="latin-1", newline="") as f:
+            f.write(f"{conn}\t{line}\n")
+
+
+def serve(sock, conn, args):
+    mode = args.mode
+    try:
+        if mode == "nogreet":
+            time.sleep(args.seconds)
+            return
+        if mode == "welcome":
+            sock.sendall(b"Welcome! to TWL Server\r\n")
+        else:
+            sock.sendall(f"Connected to TWL Server v{args.version}.  Your IP address is 127.0.0.1.\r\n".encode())
+        buf = b""
+        last_send = 1048576
+        while True:
+            while b"\n" not in buf:
+                data = sock.recv(1 << 20)
+                if not data:
+                    return
+                buf += data
+            line, buf = buf.split(b"\n", 1)
+            text = line.replace(b"\r", b"")
+            if text and set(text) == {ord("!")}:
+                record(args.record, conn, f"<DATA {len(line) + 1}>")
+                if mode != "silent":
+                    sock.sendall(b"ERROR\r\n" if mode == "err" else b"OK\r\n")
+                continue
+            s = text.decode("latin-1")
+            record(args.record, conn, s)
+            if mode == "silent":
+                continue
+            tag = s[:6].upper()
+            if tag == "<VERS>":
+                sock.sendall(args.version.encode() + b"\r\n")
+            elif tag in ("<BURS>", "<NOTE>", "<MISC>", "<TEST>"):
+                sock.sendall(b"OK\r\n")
+            elif tag == "<SEND>":
+                digits = "".join(c for c in s[6:].strip() if c.isdigit())
+                last_send = int(digits) if digits else last_send
+                payload = b"!" * max(last_send - 2, 0) + b"\r\n"
+                if mode == "short":
+                    payload = payload[1:]
+                sock.sendall(b"OK\r\n")
+                if mode == "closemid":
+                    sock.sendall(payload[: len(payload) // 2])
+                    return
+                sock.sendall(payload)
+            elif tag == "<CLOS>":
+                return
+    except OSError:
+        pass
+    finally:
+        sock.close()
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--ready", required=True)
+    p.add_argument("--record", required=True)
+    p.add_argument("--mode", default="normal")
+    p.add_argument("--version", default="1.3")
+    p.add_argument("--seconds", type=float, default=300)
+    args = p.parse_args()
+    open(args.record, "w").close()
+    lst = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    lst.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    lst.bind(("127.0.0.1", 0))
+    lst.listen(64)
+    lst.settimeout(0.5)
+    with open(args.ready, "w") as f:
+        f.write(str(lst.getsockname()[1]))
+    deadline = time.time() + args.seconds
+    conn = 0
+    while time.time() < deadline:
+        try:
+            s, _ = lst.accept()
+        except socket.timeout:
+            continue
+        conn += 1
+        s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        threading.Thread(target=serve, args=(s, conn, args), daemon=True).start()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,573 @@
+#!/usr/bin/env python3
+"""The real TWL_Server.exe under Wine, driven by Python clients on 127.0.0.1.
+
+    server_tests.py SOURCE_DIR BUILD_DIR
+
+Each server runs from a folder of its own with a settings file that names a
+free port; the window is read through the driver (twdrive).
+"""
+import datetime
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import resource
+import selectors
+import unittest
+
+SOURCE, BUILD = sys.argv[1], sys.argv[2]
+WINE_RUN = os.path.join(SOURCE, "tests", "harness", "wine-run")
+TWDRIVE = os.path.join(BUILD, "bin", "twdrive.exe")
+SERVER_EXE = os.path.join(BUILD, "bin", "TWL_Server.exe")
+HOST = "127.0.0.1"
+CRLF = b"\r\n"
+GREETING = b"Connected to TWL Server v1.3.  Your IP address is 127.0.0.1.\r\n"
+WAIT = 20  # seconds for anything the server should do at once
+START_WAIT = 90  # a cold Wine start (desktop, fonts) can take most of a minute
+
+LIVE, TESTS, HITS, LOG_LIST, STATUS, QUIT, RESET, PORT_EDIT = 1020, 1015, 1016, 1013, 1019, 1008, 1011, 1009
+
+
+# A thousand clients and more need as many sockets, here and in the server.
+# (Not the hard limit: Wine walks every possible descriptor when it starts.)
+_soft, _hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+resource.setrlimit(resource.RLIMIT_NOFILE, (max(_soft, min(4096, _hard)), _hard))
+
+
+def drive(*args, timeout=START_WAIT + 30):
+    r = subprocess.run([WINE_RUN, TWDRIVE] + [str(a) for a in args], capture_output=True, text=True,
+                       timeout=timeout)
+    return r.returncode, r.stdout.rstrip("\r\n")
+
+
+def driver_wait(done, seconds):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        if done():
+            return True
+        time.sleep(0.5)
+    return done()
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind((HOST, 0))
+        return s.getsockname()[1]
+
+
+class Server:
+    """One TWL_Server.exe in a temporary program folder."""
+
+    def __init__(self, logging=1, table=1):
+        self.folder = tempfile.mkdtemp(prefix="tw_server_")
+        shutil.copy(SERVER_EXE, self.folder)
+        self.port = free_port()
+        with open(self.path("TWLS_Settings.ini"), "w", newline="") as f:
+            f.write("[Settings]\r\nPort=%d\r\nLogging=%d\r\nTable=%d\r\n" % (self.port, logging, table))
+        self.started = datetime.datetime.now().replace(microsecond=0)
+        env = dict(os.environ, TW_TIMEOUT="500")
+        # A session of its own, so that the whole process group can be ended.
+        self.proc = subprocess.Popen([WINE_RUN, self.path("TWL_Server.exe")], env=env, start_new_session=True,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        rc, self.window = drive("wait-window", "FORM_TWL_SERVER_MAINTWLS_CLASS:", START_WAIT * 1000)
+        if rc != 0:
+            self.kill()
+            raise AssertionError("the server window did not appear")
+        # Listening starts before the window shows; the status line says so.
+        expected = "LAN IP: 127.0.0.1  Port %d (%s)" % (self.port, socket.gethostname())
+        rc, _ = drive("wait-text", self.window, STATUS, expected, WAIT * 1000)
+        if rc != 0:
+            status = drive("text", self.window, STATUS)[1]
+            self.kill()
+            raise AssertionError("status line %r, expected %r" % (status, expected))
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def label(self, control):
+        return drive("text", self.window, control)[1]
+
+    def wait_label(self, control, text):
+        rc, _ = drive("wait-text", self.window, control, text, WAIT * 1000)
+        return rc == 0 or self.label(control) == text
+
+    def count_items(self, text):
+        return sum(text in line for line in self.list_items())
+
+    def settle(self):
+        """Every session has ended and freed its slot (its last step follows its counters)."""
+        assert self.wait_label(LIVE, "0")
+        time.sleep(0.5)
+
+    def list_items(self):
+        rc, items = drive("items", self.window, LOG_LIST)
+        assert rc == 0, "the log list cannot be read"
+        return items.split("\n")
+
+    def click(self, control):
+        return drive("click", self.window, control)[0] == 0
+
+    def quit(self):
+        assert self.click(QUIT)
+        return self.proc.wait(WAIT)
+
+    def kill(self):
+        if self.proc.poll() is None:
+            os.killpg(self.proc.pid, 9)
+            self.proc.wait()
+        # The window goes with its process; wait so that the next server's is the only one.
+        drive("wait-caption", "no such window", 1)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def connect(self):
+        c = socket.create_connection((HOST, self.port), WAIT)
+        c.settimeout(WAIT)
+        return c
+
+
+def recv_exact(c, n):
+    data = b""
+    while len(data) < n:
+        piece = c.recv(min(n - len(data), 1 << 20))
+        if not piece:
+            break
+        data += piece
+    return data
+
+
+def silent(c, seconds=0.7):
+    """True when nothing arrives for a while."""
+    c.settimeout(seconds)
+    try:
+        return c.recv(1) == b"" and False
+    except socket.timeout:
+        return True
+    finally:
+        c.settimeout(WAIT)
+
+
+def closed_by_server(c):
+    """True when the server closes the connection without sending more."""
+    try:
+        return c.recv(1) == b""
+    except (ConnectionResetError, socket.timeout):
+        return False
+
+
+def exchange(c, command, reply_length):
+    c.sendall(command)
+    return recv_exact(c, reply_length)
+
+
+def bang_line(n):
+    return b"!" * (n - 2) + CRLF if n > 2 else CRLF
+
+
+def normalised(text):
+    """A file's text with its dates and times replaced, and the stamps found."""
+    stamps = re.findall(rb"\d\d-\d\d-\d\d\d\d|\d\d:\d\d:\d\d", text)
+    text = re.sub(rb"\d\d-\d\d-\d\d\d\d", b"DATE", text)
+    return re.sub(rb"\d\d:\d\d:\d\d", b"TIME", text), stamps
+
+
+def client_session(server, name, packets=2, packet=1000):
+    """What Tarnwell's one-stream test sends; the number of hits it makes."""
+    c = server.connect()
+    assert recv_exact(c, len(GREETING)) == GREETING
+    hits = 0
+    assert exchange(c, b"<NOTE>Name: " + name.encode() + CRLF, 4) == b"OK\r\n"
+    hits += 1
+    for k in range(packets):
+        assert exchange(c, b"<TEST>%d\r\n" % packets if k == 0 else b"<TEST>\r\n", 4) == b"OK\r\n"
+        assert exchange(c, bang_line(packet), 4) == b"OK\r\n"
+        hits += 2
+    for _ in range(packets):
+        assert exchange(c, b"<SEND>%d\r\n" % packet, 4 + packet) == b"OK\r\n" + bang_line(packet)
+        hits += 1
+    assert exchange(c, b"<NOTE>Write: 1,234.56 Mbps\r\n", 4) == b"OK\r\n"
+    assert exchange(c, b"<NOTE>Read: 987.65 Mbps\r\n", 4) == b"OK\r\n"
+    c.sendall(b"<CLOS>\r\n")
+    assert closed_by_server(c)
+    c.close()
+    return hits + 3
+
+
+STARS66, DASHES66 = b"*" * 66, b"-" * 66
+START_BLOCK = CRLF + STARS66 + CRLF + b"START UP LOG FILE DATE  TIME" + CRLF + DASHES66 + CRLF
+TABLE_BLOCK = (CRLF + b"*" * 103 + CRLF +
+               b"Date          Time          Computer              Client IP        Write Speed        Read Speed"
+               + CRLF + b"------------  ------------  --------------------  ---------------  -----------------  "
+               b"-----------------" + CRLF)
+
+
+def log_lines(*texts):
+    return b"".join(CRLF if t == b" " else b"DATE TIME - " + t + CRLF for t in texts)
+
+
+class ProtocolAndFiles(unittest.TestCase):
+    """The command table, the log file and the results table, byte for byte."""
+
+    def test_commands_log_file_and_results_table(self):
+        server = Server()
+        try:
+            hits = 0
+            c = server.connect()
+            self.assertEqual(recv_exact(c, len(GREETING)), GREETING)
+            cases = [
+                # command, expected reply, hits
+                (b"<VERS>\r\n", b"1.3\r\n", 1),
+                (b"<vErS>\r\n", b"1.3\r\n", 1),
+                (b"<MISC>\r\n", b"OK\r\n", 1),
+                (b"<SEND>\r\n", b"OK\r\n" + bang_line(1048576), 1),
+                (b"<send>10\r\n", b"OK\r\n" + bang_line(10), 1),
+                (b"<SEND>\r\n", b"OK\r\n" + bang_line(10), 1),
+                (b"<SEND>1048576\r\n", b"OK\r\n" + bang_line(1048576), 1),
+                (b"<SEND>2\r\n", b"OK\r\n\r\n", 1),
+                (b"<SEND>-5\r\n", b"OK\r\n\r\n", 1),
+                (b"<SEND><SEND>100\r\n", b"OK\r\n" + bang_line(100), 1),
+                (b"<SEND>2000000000\r\n", b"ERROR\r\n", 1),
+                (b"<SEND>99999999999\r\n", b"ERROR\r\n", 1),
+                (b"<TEST>5\r\n", b"OK\r\n", 1),
+                (bang_line(1048576), b"OK\r\n", 1),
+                (b"<test>\r\n", b"OK\r\n", 1),
+            ]
+            for command, reply, n in cases:
+                with self.subTest(command=command[:20]):
+                    self.assertEqual(exchange(c, command, len(reply)), reply)
+                    hits += n
+            # A data line in three pieces with pauses is still one message.
+            for piece in (b"!" * 300, b"!" * 300, b"!" * 398 + CRLF):
+                c.sendall(piece)
+                time.sleep(0.3)
+            self.assertEqual(recv_exact(c, 4), b"OK\r\n")
+            hits += 1
+            # An unknown tag gets no reply; the next command is still answered.
+            c.sendall(b"<XXXX>1\r\n")
+            self.assertTrue(silent(c))
+            self.assertEqual(exchange(c, b"<MISC>\r\n", 4), b"OK\r\n")
+            # "Name:" is compared exactly: this is a note, not a name.
+            self.assertEqual(exchange(c, b"<NOTE>name: lower\r\n", 4), b"OK\r\n")
+            c.sendall(b"<CLOS>\r\n")
+            self.assertTrue(closed_by_server(c))
+            c.close()
+            hits += 4
+            server.settle()
+
+            before = datetime.datetime.now().replace(microsecond=0)
+            hits += client_session(server, "PC-ONE", packets=1)
+            after = datetime.datetime.now()
+
+            server.settle()
+            # A simultaneous test of three streams: slots 1 to 3 in order.
+            streams = []
+            for _ in range(3):
+                s = server.connect()
+                self.assertEqual(recv_exact(s, len(GREETING)), GREETING)
+                streams.append(s)
+            first, others = streams[0], streams[1:]
+            self.assertEqual(exchange(first, b"<BURS>3\r\n", 4), b"OK\r\n")
+            for s in others:
+                self.assertEqual(exchange(s, b"<BURS>999\r\n", 4), b"OK\r\n")
+            self.assertEqual(exchange(first, b"<NOTE>Name: PC-SIM\r\n", 4), b"OK\r\n")
+            for s in streams:
+                self.assertEqual(exchange(s, b"<TEST>1\r\n", 4), b"OK\r\n")
+                self.assertEqual(exchange(s, bang_line(500), 4), b"OK\r\n")
+            self.assertEqual(exchange(first, b"<NOTE>Write: 2.5 Gbps\r\n", 4), b"OK\r\n")
+            self.assertEqual(exchange(first, b"<NOTE>Read: 2.25 Gbps\r\n", 4), b"OK\r\n")
+            first.sendall(b"<CLOS>\r\n")
+            self.assertTrue(closed_by_server(first))
+            first.close()
+            self.assertTrue(server.wait_label(LIVE, "2"))
+            for s in others:
+                s.close()
+            # Each closed further stream: four empty rounds, then its end.
+            # Three "<BURS>", the name, three packets, two notes, "<CLOS>", and
+            # four empty rounds for each further stream that closed.
+            hits += 3 + 1 + 3 * 2 + 2 + 1 + 2 * 4
+            self.assertTrue(server.wait_label(LIVE, "0"))
+            self.assertTrue(server.wait_label(HITS, str(hits)))
+            self.assertEqual(server.label(TESTS), "5")
+            self.assertEqual(server.list_items()[-2:][0], " ")
+            self.assertTrue(server.list_items()[-1].endswith(" - TWL Server is Waiting."))
+            self.assertEqual(server.quit(), 0)
+
+            log, stamps = normalised(server.read("TWL Server Log.txt"))
+            expected = (START_BLOCK + log_lines(
+                b"TWL Server is Waiting for IP connection.",
+                b"Tarnwell in Progress (1)",
+                b"name: lower (1)",
+                b"Client Closing Connection (1)",
+                b"Connection Closed (1) :  [Remote IP: ]",
+                b" ", b"TWL Server is Waiting.",
+                b"Connect (1) :  [PC-ONE: 127.0.0.1]",
+                b"Tarnwell in Progress (1)",
+                b"Write: 1,234.56 Mbps (1)",
+                b"Read: 987.65 Mbps (1)",
+                b"Client Closing Connection (1)",
+                b"Connection Closed (1) :  [Remote IP: 127.0.0.1]",
+                b" ", b"TWL Server is Waiting.",
+                b"Connect (1) :  [PC-SIM: 127.0.0.1]",
+                b"Simultaneous Tarnwell in Progress (1-3)",
+                b"Write: 2.5 Gbps (1-3)",
+                b"Read: 2.25 Gbps (1-3)",
+                b"Client Closing Connection (1-3)",
+                b"Connection Closed (1-3) :  [Remote IP: 127.0.0.1]",
+                b" ", b"TWL Server is Waiting.")
+                + DASHES66 + CRLF + b"SHUT DOWN DATE  TIME" + CRLF + b"  Active Clients: 0" + CRLF
+                + b"      Total Hits: %d" % hits + CRLF + STARS66 + CRLF)
+            self.assertEqual(log.decode(), expected.decode())
+            for stamp in stamps[::2]:
+                day = datetime.datetime.strptime(stamp.decode(), "%m-%d-%Y").date()
+                self.assertIn(day, (server.started.date(), datetime.date.today()))
+
+            table = server.read("TWL Results Table.txt")
+            rows = table[len(TABLE_BLOCK):].split(CRLF)
+            self.assertEqual(table[:len(TABLE_BLOCK)], TABLE_BLOCK)
+            self.assertEqual(rows[2:], [b""])
+            row_time = datetime.datetime.strptime(rows[0][:28].decode(), "%m-%d-%Y    %H:%M:%S    ")
+            self.assertTrue(before <= row_time <= after, row_time)
+            self.assertEqual(rows[0][28:], b"PC-ONE".ljust(22) + b"127.0.0.1".ljust(17) + b"1,234.56 Mbps".ljust(19)
+                             + b"987.65 Mbps")
+            self.assertEqual(rows[1][28:], b"PC-SIM".ljust(22) + b"127.0.0.1".ljust(17) + b"2.5 Gbps".ljust(19)
+                             + b"2.25 Gbps")
+
+            ini = server.read("TWLS_Settings.ini").decode()
+            self.assertIn("Port=%d" % server.port, ini)
+            self.assertIn("IP=127.0.0.1", ini)
+        finally:
+            server.kill()
+
+
+class CountersAndHostileClients(unittest.TestCase):
+    """Parallel sessions and the counters on screen; then clients that try to
+    break the server, each followed by a normal client that must be served."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server(logging=0, table=0)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.kill()
+
+    def assert_serves(self):
+        c = self.server.connect()
+        self.assertEqual(recv_exact(c, len(GREETING)), GREETING)
+        self.assertEqual(exchange(c, b"<VERS>\r\n", 5), b"1.3\r\n")
+        c.sendall(b"<CLOS>\r\n")
+        c.close()
+        self.assertTrue(self.server.wait_label(LIVE, "0"))
+
+    def test_1_counters_after_parallel_sessions(self):
+        n = 8
+        results = [None] * n
+        tests_before = int(self.server.label(TESTS))
+        hits_before = int(self.server.label(HITS))
+
+        def run(k):
+            try:
+                results[k] = client_session(self.server, "PAR%d" % k, packets=3, packet=100000)
+            except Exception as e:  # noqa: BLE001 - reported below
+                results[k] = e
+
+        threads = [threading.Thread(target=run, args=(k,)) for k in range(n)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join(120)
+        for r in results:
+            self.assertIsInstance(r, int, r)
+        self.assertTrue(self.server.wait_label(LIVE, "0"))
+        self.assertTrue(self.server.wait_label(HITS, str(hits_before + sum(results))))
+        self.assertEqual(self.server.label(TESTS), str(tests_before + n))
+
+    def test_2_send_sizes_out_of_range(self):
+        c = self.server.connect()
+        recv_exact(c, len(GREETING))
+        for command, reply in ((b"<SEND>2000000000\r\n", b"ERROR\r\n"), (b"<SEND>-7\r\n", b"OK\r\n\r\n"),
+                               (b"<SEND>1048577\r\n", b"ERROR\r\n")):
+            self.assertEqual(exchange(c, command, len(reply)), reply)
+        self.assertTrue(silent(c, 0.3))
+        c.close()
+        self.assert_serves()
+
+    def test_3_a_10_mb_line_without_newline(self):
+        c = self.server.connect()
+        recv_exact(c, len(GREETING))
+        chunk = b"<" + b"x" * (1 << 20)
+        try:
+            for _ in range(10):
+                c.sendall(chunk)
+            c.shutdown(socket.SHUT_WR)
+            self.assertTrue(closed_by_server(c))
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the server may end the session before all of it is sent
+        c.close()
+        self.assertTrue(self.server.wait_label(LIVE, "0"))
+        items = self.server.list_items()
+        self.assertTrue(any("Command over 65536 bytes" in line for line in items))
+        self.assert_serves()
+
+    def test_4_disconnect_mid_packet(self):
+        # A send to a peer that is gone may wait out its 60-second limit under
+        # Wine (Windows fails it at once); either way the session then ends.
+        for command in (b"<TEST>1\r\n", b"<SEND>1048576\r\n"):
+            ended = self.server.count_items("Connection Closed (")
+            c = self.server.connect()
+            recv_exact(c, len(GREETING))
+            c.sendall(command)
+            recv_exact(c, 4)
+            if command.startswith(b"<TEST>"):
+                c.sendall(b"!" * 500000)
+            c.close()
+            self.assertTrue(driver_wait(lambda: self.server.count_items("Connection Closed (") > ended, 90))
+        self.assert_serves()
+
+    def test_5_all_slots_taken_then_freed(self):
+        idle = []
+        try:
+            for k in range(1000):
+                c = socket.create_connection((HOST, self.server.port), WAIT)
+                c.settimeout(WAIT)
+                self.assertEqual(recv_exact(c, len(GREETING)), GREETING)
+                idle.append(c)
+            # Every slot is taken: the next client is closed at once, not left
+            # hanging, and that is logged (which also shows the live count).
+            extra = self.server.connect()
+            self.assertTrue(closed_by_server(extra))
+            extra.close()
+            self.assertTrue(self.server.wait_label(LIVE, "1000"))
+            self.assertIn("All 1000 client slots in use: connection from 127.0.0.1 closed",
+                          self.server.list_items()[-1])
+            for c in idle[:10]:
+                c.close()
+            self.assertTrue(self.server.wait_label(LIVE, "990"))
+            client_session(self.server, "AFTER", packets=1)
+        finally:
+            for c in idle:
+                c.close()
+        self.assertTrue(self.server.wait_label(LIVE, "0"))
+        self.assert_serves()
+
+    def test_6_1100_connection_attempts_at_once(self):
+        # The listener's backlog is small, so the system drops and retries many
+        # of these; the server must greet each one it takes, close only those
+        # that find every slot taken, and stay alive throughout.
+        socks = []
+        greeted = closed = 0
+        try:
+            sel = selectors.DefaultSelector()
+            for _ in range(1100):
+                s = socket.socket()
+                s.setblocking(False)
+                s.connect_ex((HOST, self.server.port))
+                socks.append(s)
+                sel.register(s, selectors.EVENT_READ, b"")
+            deadline = time.time() + 45
+            while sel.get_map() and time.time() < deadline:
+                for key, _ in sel.select(1):
+                    s = key.fileobj
+                    try:
+                        data = s.recv(200)
+                    except (BlockingIOError, InterruptedError):
+                        continue
+                    except ConnectionError:
+                        data = b""
+                    if not data:
+                        closed += 1
+                        sel.unregister(s)
+                        continue
+                    got = key.data + data
+                    if got.endswith(CRLF):
+                        self.assertEqual(got, GREETING)
+                        greeted += 1
+                        sel.unregister(s)
+                    else:
+                        sel.modify(s, selectors.EVENT_READ, got)
+            self.assertGreater(greeted, 0)
+            self.assertLessEqual(greeted, 1000)
+            if closed:
+                self.assertEqual(greeted, 1000, "a client was closed while a slot was free")
+            self.assertIsNone(self.server.proc.poll())
+        finally:
+            for s in socks:
+                s.close()
+        self.assertTrue(self.server.wait_label(LIVE, "0"))
+        self.assert_serves()
+
+    def test_7_reset_with_clients_connected(self):
+        clients = []
+        for _ in range(5):
+            c = self.server.connect()
+            recv_exact(c, len(GREETING))
+            clients.append(c)
+        self.assertTrue(self.server.click(RESET))
+        for c in clients:
+            self.assertTrue(closed_by_server(c))
+            c.close()
+        self.assertTrue(self.server.wait_label(HITS, "0"))
+        self.assertTrue(self.server.wait_label(LIVE, "0"))
+        items = self.server.list_items()
+        self.assertEqual(len(items), 1, items)
+        self.assertTrue(items[0].endswith(" - TWL Server is Waiting for IP connection."), items)
+        self.assert_serves()
+
+
+class QuitWithClientsConnected(unittest.TestCase):
+    def test_quit_waits_for_every_session_and_its_row(self):
+        server = Server()
+        try:
+            c = server.connect()
+            self.assertEqual(recv_exact(c, len(GREETING)), GREETING)
+            for command in (b"<NOTE>Name: PC-LATE\r\n", b"<TEST>1\r\n", bang_line(1000),
+                            b"<NOTE>Write: 10.5 Mbps\r\n", b"<NOTE>Read: 11.25 Mbps\r\n"):
+                self.assertEqual(exchange(c, command, 4), b"OK\r\n")
+            idle = server.connect()
+            self.assertEqual(recv_exact(idle, len(GREETING)), GREETING)
+            self.assertEqual(server.quit(), 0)
+            for s in (c, idle):
+                self.assertTrue(closed_by_server(s))
+                s.close()
+            rows = server.read("TWL Results Table.txt")[len(TABLE_BLOCK):].split(CRLF)
+            self.assertEqual(len(rows), 2)
+            self.assertEqual(rows[0][28:], b"PC-LATE".ljust(22) + b"127.0.0.1".ljust(17) + b"10.5 Mbps".ljust(19)
+                             + b"11.25 Mbps")
+            # Both sessions end during the stop, in either order; the last one
+            # logs the waiting line before the shut-down block.
+            log, _ = normalised(server.read("TWL Server Log.txt"))
+            self.assertIn(log_lines(b"Connection Closed (1) :  [Remote IP: 127.0.0.1]"), log)
+            self.assertIn(log_lines(b"Connection Closed (2) :  [Remote IP: ]"), log)
+            self.assertTrue(log.endswith(log_lines(b" ", b"TWL Server is Waiting.") + DASHES66 + CRLF
+                                         + b"SHUT DOWN DATE  TIME" + CRLF + b"  Active Clients: 0" + CRLF
+                                         + b"      Total Hits: 5" + CRLF + STARS66 + CRLF), log.decode())
+        finally:
+            server.kill()
+
+
+class PortOutOfRange(unittest.TestCase):
+    def test_a_port_outside_1_to_65535_is_refused(self):
+        server = Server(logging=0, table=0)
+        try:
+            for text in ("70000", "0", "abc"):
+                with self.subTest(port=text):
+                    self.assertEqual(drive("set-text", server.window, PORT_EDIT, text)[0], 0)
+                    self.assertTrue(server.click(RESET))
+                    self.assertTrue(server.wait_label(STATUS, "Port must be 1 to 65535!"))
+                    self.assertEqual(server.label(1000), "Server Status: Disconnected!")
+                    self.assertIn("Port=%d" % server.port, server.read("TWLS_Settings.ini").decode())
+            self.assertEqual(server.quit(), 0)
+        finally:
+            server.kill()
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
