@@ -111,6 +111,8 @@ void startButtonsEnable(bool enable)
 {
     for (HWND h : {mainStartButton, mainExitButton, mainClearResultsButton, mainViewLogButton})
         enable ? controlEnable(h) : controlDisable(h);
+    for (int id : {IDC_MAIN_TB_OPEN, IDC_MAIN_TB_CONFIG})
+        SendMessageA(mainToolbar, TB_ENABLEBUTTON, id, enable ? TRUE : FALSE);
 }
 
 // Starts one thread per stream, 10 ms apart at the highest priority, and
@@ -122,7 +124,9 @@ void runStreamThreads(LPTHREAD_START_ROUTINE routine, DWORD pollMs)
         HANDLE h = CreateThread(nullptr, 1 << 20, routine, reinterpret_cast<LPVOID>(static_cast<INT_PTR>(i)),
                                 CREATE_SUSPENDED | STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
         if (!h) {
-            testStatus = i == 1 ? TestWriteFailed : testStatus.load();
+            // A stream that cannot run would leave its share of the phase out of the result.
+            if (routine != testCacheDropThread)
+                testStatus = routine == testReadThread ? TestReadFailed : TestWriteFailed;
             continue;
         }
         SetThreadPriority(h, THREAD_PRIORITY_HIGHEST);
@@ -233,11 +237,14 @@ void connectFailureBox(int code)
         msgBox("Did not receive welcome message from TWL Server", "Error Communicating With TWL Server");
 }
 
-// Opens and closes every stream's test file; the error number of the first failure, 0 when all opened.
-int testFilesTouch()
+// Opens and closes every stream's test file, emptied when truncate is set (so
+// passes do not grow it); the error number of the first failure, 0 when all opened.
+int testFilesTouch(bool truncate)
 {
     for (int i = 1; i <= streamCount; ++i) {
         DWORD rc = testFileOpen(i);
+        if (rc == 0 && truncate && !SetEndOfFile(streamFiles[i]))
+            rc = GetLastError() ? GetLastError() : ERROR_GEN_FAILURE;
         testFileClose(i);
         if (rc)
             return errorNumberFromSystem(rc);
@@ -292,18 +299,22 @@ void logCompletedPass()
 // The end of a pass that ran its phases.
 void passEnd()
 {
-    resultsCompute();
+    // A pass that did not complete has no result: no speeds, no speed notes, no alert.
+    const int status = testStatus;
+    if (status == TestCompleted)
+        resultsCompute();
     if (isServerTest) {
         TcpLink& first = streamConnections[1];
         std::string reply;
-        first.sendText(commandLine("<NOTE>", "Write: " + controlGetText(mainWriteSpeedField) + " " + unitShort()));
-        tcpReceiveReply(first, reply, 1);
-        first.sendText(commandLine("<NOTE>", "Read: " + controlGetText(mainReadSpeedField) + " " + unitShort()));
-        tcpReceiveReply(first, reply, 1);
+        if (status == TestCompleted) {
+            first.sendText(commandLine("<NOTE>", "Write: " + controlGetText(mainWriteSpeedField) + " " + unitShort()));
+            tcpReceiveReply(first, reply, 1);
+            first.sendText(commandLine("<NOTE>", "Read: " + controlGetText(mainReadSpeedField) + " " + unitShort()));
+            tcpReceiveReply(first, reply, 1);
+        }
         first.sendText(commandLine("<CLOS>"));
         closeConnections();
     }
-    int status = testStatus;
     if (status != TestCompleted) {
         int both = 3;
         resultsClearFields(both);
@@ -376,7 +387,7 @@ bool runPass(bool& prefixBuilt)
             prefixBuilt = true;
         }
         showStatus("Connecting to Shared Directory...");
-        if (int number = testFilesTouch()) {
+        if (int number = testFilesTouch(true)) {
             int both = 3;
             resultsClearFields(both);
             std::string text = "Error creating test file..." + errorNumberAndText(number);
@@ -401,7 +412,7 @@ bool runPass(bool& prefixBuilt)
             showStatus("Clearing File Cache...");
             runStreamThreads(testCacheDropThread, 10);
         }
-        if (int number = testFilesTouch()) {
+        if (int number = testFilesTouch(false)) {
             editSetText(mainStatusField, "Error Opening Test File...");
             testStatus = TestFileReopenFailed;
             int both = 3;

@@ -11,7 +11,9 @@ goes to the record file as "conn<TAB>line"; a data line is recorded as
 Modes: normal; welcome (an old "Welcome!" greeting); nogreet (accepts and
 stays silent); silent (greets, then never answers); err (answers data lines
 with "ERROR"); closemid (closes half way through a data line it sends);
-short (sends data lines one byte short).
+short (sends data lines one byte short); closegreet (accepts and closes at
+once, no greeting); novers (answers "<VERS>" with a text that holds no number);
+dribble (sends "OK" and half a data line in one piece, pauses, then the rest).
 """
 import argparse
 import socket
@@ -32,6 +34,8 @@ def serve(sock, conn, args):
     try:
         if mode == "nogreet":
             time.sleep(args.seconds)
+            return
+        if mode == "closegreet":
             return
         if mode == "welcome":
             sock.sendall(b"Welcome! to TWL Server\r\n")
@@ -58,7 +62,7 @@ def serve(sock, conn, args):
                 continue
             tag = s[:6].upper()
             if tag == "<VERS>":
-                sock.sendall(args.version.encode() + b"\r\n")
+                sock.sendall(b"TWL Server\r\n" if mode == "novers" else args.version.encode() + b"\r\n")
             elif tag in ("<BURS>", "<NOTE>", "<MISC>", "<TEST>"):
                 sock.sendall(b"OK\r\n")
             elif tag == "<SEND>":
@@ -67,6 +71,11 @@ def serve(sock, conn, args):
                 payload = b"!" * max(last_send - 2, 0) + b"\r\n"
                 if mode == "short":
                     payload = payload[1:]
+                if mode == "dribble":
+                    sock.sendall(b"OK\r\n" + payload[: len(payload) // 2])
+                    time.sleep(0.2)
+                    sock.sendall(payload[len(payload) // 2:])
+                    continue
                 sock.sendall(b"OK\r\n")
                 if mode == "closemid":
                     sock.sendall(payload[: len(payload) // 2])

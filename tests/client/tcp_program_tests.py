@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""The real Tarnwell.exe in /D3 against the scripted fake peer on 127.0.0.1.
+
+    tcp_program_tests.py SOURCE_DIR BUILD_DIR
+
+Each run copies the client into a folder of its own, starts the peer in one
+of its modes, runs one option list, and reads the exit code, the lines that
+the peer recorded and the last row of "TWL Log.csv" beside the client.
+"""
+import csv
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+SOURCE, BUILD = sys.argv[1], sys.argv[2]
+WINE_RUN = os.path.join(SOURCE, "tests", "harness", "wine-run")
+PEER = os.path.join(SOURCE, "tests", "peers", "fake_peer.py")
+CLIENT_EXE = os.path.join(BUILD, "bin", "Tarnwell.exe")
+TWDRIVE = os.path.join(BUILD, "bin", "twdrive.exe")
+RUN_WAIT = 90  # a cold Wine start can take most of a minute
+MB = 1048576
+TOO_OLD_BOX = "Incompatible version of TWL Server detected"
+RTT_FIELD, STATUS_FIELD = 9, 16
+ROOT = tempfile.TemporaryDirectory(prefix="tw-tcp-")  # every run's folder, removed at exit
+
+CONNECT_FAILED = "Error Connecting to Server..."
+WRITE_FAILED = "Error Writing to Server..."
+READ_FAILED = "Error Reading from Server..."
+TOO_OLD = "Please update TWL Server to use this option..."
+
+
+def options(port, test_type, size, count, log=1):
+    return f"127.0.0.1:{port},{test_type},{size},{count},0,0,0,1,0,{log}"
+
+
+def read_text(path):
+    with open(path, encoding="latin-1") as f:
+        return f.read()
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+class Run:
+    """One client run; the peer (unless mode is None) runs for its length."""
+
+    def __init__(self, mode, make_options, press_box=None):
+        self.dir = tempfile.mkdtemp(dir=ROOT.name)
+        shutil.copy(CLIENT_EXE, self.dir)
+        ready, self.record = os.path.join(self.dir, "port"), os.path.join(self.dir, "record.txt")
+        peer = None
+        if mode is None:
+            port = free_port()  # nothing listens there
+        else:
+            peer = subprocess.Popen([sys.executable, PEER, "--ready", ready, "--record", self.record,
+                                     "--mode", mode, "--seconds", str(RUN_WAIT + 30)])
+            deadline = time.time() + 10
+            while not (os.path.exists(ready) and read_text(ready).strip()):
+                if time.time() > deadline:
+                    raise RuntimeError("fake peer did not start")
+                time.sleep(0.05)
+            port = int(read_text(ready))
+        try:
+            env = dict(os.environ, TW_TIMEOUT=str(RUN_WAIT))
+            proc = subprocess.Popen([WINE_RUN, os.path.join(self.dir, "Tarnwell.exe"), "/D3", make_options(port)],
+                                    cwd=self.dir, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.box_pressed = False
+            started = time.time()
+            if press_box:
+                threading.Thread(target=self._press, args=(proc, press_box), daemon=True).start()
+            self.rc = proc.wait(timeout=RUN_WAIT + 20)
+            self.seconds = time.time() - started
+        finally:
+            if peer:
+                time.sleep(0.3)  # the peer records the last lines before it goes
+                peer.kill()
+                peer.wait()
+
+    def _press(self, proc, caption):
+        while proc.poll() is None:
+            r = subprocess.run([WINE_RUN, TWDRIVE, "press-msgbox", caption, "1"], capture_output=True,
+                               timeout=60)
+            if r.returncode == 0:
+                self.box_pressed = True
+                return
+            time.sleep(0.5)
+
+    def lines(self):
+        """The recorded lines per connection: {1: [...], 2: [...]}."""
+        per = {}
+        if os.path.exists(self.record):
+            for row in read_text(self.record).splitlines():
+                conn, line = row.split("\t", 1)
+                per.setdefault(int(conn), []).append(line)
+        return per
+
+    def last_row(self):
+        path = os.path.join(self.dir, "TWL Log.csv")
+        with open(path, encoding="latin-1", newline="") as f:
+            rows = [r for r in csv.reader(f) if r]
+        return rows[-1]
+
+
+def data(n):
+    return f"<DATA {n}>"
+
+
+NAME = r"<NOTE>Name: .+"
+WRITE_NOTE, READ_NOTE = r"<NOTE>Write: [0-9.,]+ \S{4}", r"<NOTE>Read: [0-9.,]+ \S{4}"
+NOTES_END = [WRITE_NOTE, READ_NOTE, "<CLOS>"]
+PATTERNS = (NAME, WRITE_NOTE, READ_NOTE)
+SPEED_NOTE = re.compile(r"<NOTE>(Write|Read): ")
+
+
+def assert_lines(case, got, patterns):
+    case.assertEqual(len(got), len(patterns), got)
+    for line, pattern in zip(got, patterns):
+        case.assertRegex(line, "^" + (pattern if pattern in PATTERNS else re.escape(pattern)) + "$")
+
+
+class ExactSequences(unittest.TestCase):
+    # (name, peer mode, test type, packet size, packets or streams, {connection: patterns})
+    CASES = [
+        ("successive", "normal", 0, MB, 3,
+         {1: ["<VERS>", NAME, "<TEST>3", data(MB), "<TEST>", data(MB), "<TEST>", data(MB)]
+          + [f"<SEND>{MB}"] * 3 + NOTES_END}),
+        ("four streams", "normal", 1, MB, 4,
+         {1: ["<VERS>", "<BURS>4", NAME, "<TEST>1", data(MB), f"<SEND>{MB}"] + NOTES_END,
+          **{c: ["<BURS>999", "<TEST>1", data(MB), f"<SEND>{MB}"] for c in (2, 3, 4)}}),
+        ("packet of three chunks", "normal", 0, 3 * MB, 1,
+         {1: ["<VERS>", NAME, "<TEST>1", data(MB), "<TEST>", data(MB), "<TEST>", data(MB)]
+          + [f"<SEND>{MB}"] * 3 + NOTES_END}),
+        ("25 streams", "normal", 1, 65536, 25,
+         {1: ["<VERS>", "<BURS>25", NAME, "<TEST>1", data(65536), "<SEND>65536"] + NOTES_END,
+          **{c: ["<BURS>999", "<TEST>1", data(65536), "<SEND>65536"] for c in range(2, 26)}}),
+        # "OK" and the start of the data line in one piece, the rest after a pause.
+        ("data line in two pieces", "dribble", 0, MB, 2,
+         {1: ["<VERS>", NAME, "<TEST>2", data(MB), "<TEST>", data(MB)] + [f"<SEND>{MB}"] * 2 + NOTES_END}),
+        # An old server with one stream: no "<VERS>", and no round trip in the row.
+        ("old server, one stream", "welcome", 0, MB, 1,
+         {1: [NAME, "<TEST>1", data(MB), f"<SEND>{MB}"] + NOTES_END}),
+    ]
+
+    def test_sequences(self):
+        for name, mode, kind, size, count, expected in self.CASES:
+            with self.subTest(name):
+                run = Run(mode, lambda p: options(p, kind, size, count))
+                self.assertEqual(run.rc, 0)
+                got = run.lines()
+                self.assertEqual(sorted(got), sorted(expected))
+                for conn, patterns in expected.items():
+                    assert_lines(self, got[conn], patterns)
+                rtt = run.last_row()[RTT_FIELD]
+                if mode == "welcome":
+                    self.assertEqual(rtt, "")
+                else:
+                    self.assertRegex(rtt, r"^[0-9.,]+ ms$")
+
+
+class Failures(unittest.TestCase):
+    # (name, peer mode or None for a closed port, options, exit code, status, lines of connection 1 or None)
+    CASES = [
+        ("refused", None, lambda p: options(p, 0, MB, 1), 57, CONNECT_FAILED, None),
+        ("no greeting, closed", "closegreet", lambda p: options(p, 0, MB, 1), 633, CONNECT_FAILED, None),
+        # The one silent case: the greeting's wait runs its full minute.
+        ("no greeting, silent", "nogreet", lambda p: options(p, 0, MB, 1), 633, CONNECT_FAILED, None),
+        ("old server, 3 streams", "welcome", lambda p: options(p, 1, MB, 3), 6, TOO_OLD, ["<CLOS>"]),
+        ("ERROR to data lines", "err", lambda p: options(p, 0, MB, 2), 3, WRITE_FAILED,
+         ["<VERS>", NAME, "<TEST>2", data(MB), "<CLOS>"]),
+        ("close mid data line", "closemid", lambda p: options(p, 0, MB, 2), 4, READ_FAILED,
+         ["<VERS>", NAME, "<TEST>2", data(MB), "<TEST>", data(MB), f"<SEND>{MB}"]),
+        ("short data line", "short", lambda p: options(p, 0, MB, 2), 4, READ_FAILED,
+         ["<VERS>", NAME, "<TEST>2", data(MB), "<TEST>", data(MB), f"<SEND>{MB}", "<CLOS>"]),
+        ("version without number", "novers", lambda p: options(p, 0, MB, 1), 57, CONNECT_FAILED, ["<VERS>"]),
+        # The peer's own port plus 65536: a port that wrapped would reach it.
+        ("port above 65535", "normal", lambda p: options(p + 65536, 0, MB, 1), 57, CONNECT_FAILED, None),
+    ]
+
+    def test_failures(self):
+        for name, mode, make, code, status, first in self.CASES:
+            with self.subTest(name):
+                run = Run(mode, make, press_box=TOO_OLD_BOX if code == 6 else None)
+                # A Linux exit status keeps the low 8 bits of the Windows one.
+                self.assertEqual(run.rc, code & 0xFF)
+                if code == 6:
+                    self.assertTrue(run.box_pressed)
+                if mode == "nogreet":
+                    self.assertGreaterEqual(run.seconds, 59)
+                row = run.last_row()
+                self.assertEqual(row[STATUS_FIELD], status, row)
+                if code in (57, 633):
+                    self.assertEqual(row[RTT_FIELD], "", row)
+                got = run.lines()
+                # Connection 1 alone speaks; a failed first step sends nothing.
+                self.assertEqual(sorted(got), [1] if first else [], got)
+                if first:
+                    # The speed notes of a failed pass are left open here; the rest is exact.
+                    assert_lines(self, [line for line in got[1] if not SPEED_NOTE.match(line)], first)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])
