@@ -27,7 +27,11 @@ std::string logRecordRow(const LogRecord& record)
         if (i)
             row += ',';
         row += '"';
-        row += record[i];
+        for (char c : record[i]) {
+            if (c == '"')
+                row += '"';
+            row += c;
+        }
         row += '"';
     }
     row += "\r\n";
@@ -83,14 +87,21 @@ LogRecord logRecordFromFields(const std::string& status, const std::string& note
 
 void logAppendResult(const std::string& status, const std::string& notes)
 {
+    const std::string row = logRecordRow(logRecordFromFields(status, notes));
     HANDLE f = CreateFileA(logFilePath.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
-    if (f == INVALID_HANDLE_VALUE)
-        return;
-    const std::string row = logRecordRow(logRecordFromFields(status, notes));
     DWORD written = 0;
-    WriteFile(f, row.data(), static_cast<DWORD>(row.size()), &written, nullptr);
-    CloseHandle(f);
+    bool ok = f != INVALID_HANDLE_VALUE &&
+              WriteFile(f, row.data(), static_cast<DWORD>(row.size()), &written, nullptr) && written == row.size();
+    DWORD error = ok ? 0 : GetLastError();
+    if (f != INVALID_HANDLE_VALUE)
+        CloseHandle(f);
+    if (ok)
+        return;
+    // A row that is lost is told in the status line and the debug trace.
+    const std::string text = "Error writing to log file..." + errorNumberAndText(errorNumberFromSystem(error));
+    OutputDebugStringA((text + " " + logFilePath + "\r\n").c_str());
+    editSetText(mainStatusField, text);
 }
 
 void logCurrentResults()

@@ -1,7 +1,6 @@
 // The real Tarnwell.exe, copied into a program folder of its own, started
 // with settings-file fixtures and command lines, and driven from outside.
-#include "test_files.h"
-#include "twdriver.h"
+#include "installed_program.h"
 
 #include "fw_base.h"
 #include "inifile.h"
@@ -10,58 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <shellapi.h>
-#include <shlobj.h>
-
 
 namespace {
 
-constexpr DWORD kWait = 20000;
-constexpr const char* kMainClass = "FORM_TARNWELL_MAINTWL_CLASS:";
 constexpr const char* kInvalidCaption = "Invalid Command Line Options";
 constexpr const char* kHelpCaption = "Command Line Mode";
-const std::string kHeaderRow =
-    "\"Date\",\"Time\",\"Computer\",\"IP Address\",\"MAC Address\",\"Folder Or Server IP\",\"Packet Size\","
-    "\"# Packets\",\"# Streams\",\"RTT (TWL Server)\",\"Write Speed\",\"Units\",\"Read Speed\",\"Units\","
-    "\"Write Time\",\"Read Time\",\"Status\",\"Notes\"\r\n";
-
-void removeTree(const std::string& path)
-{
-    std::string from = path + std::string(2, '\0');
-    SHFILEOPSTRUCTA op{};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
-    SHFileOperationA(&op);
-}
 
 std::string settingsFolder(const std::string& file) { return file.substr(0, file.rfind('\\') + 1); }
 
 std::string userFolder() { return specialFolderPath(CSIDL_APPDATA) + "\\Kestrova\\Tarnwell\\"; }
-
-// A fresh program folder with its own copy of the program, and a clean per-user folder.
-struct Install {
-    std::string dir;  // with its trailing "\"
-    std::string exe;
-    std::string ini() const { return dir + "TWL_Settings.ini"; }
-};
-
-Install install(const std::string& name, const char* program = "Tarnwell.exe")
-{
-    Install in;
-    in.dir = testTempFolder("twc_" + name);
-    removeTree(in.dir.substr(0, in.dir.size() - 1));
-    in.dir = testTempFolder("twc_" + name);
-    in.exe = in.dir + "Tarnwell.exe";
-    CopyFileA(driverBinPath(program).c_str(), in.exe.c_str(), FALSE);
-    removeTree(specialFolderPath(CSIDL_APPDATA) + "\\Kestrova");
-    return in;
-}
-
-DriverProcess start(const Install& in, const std::string& args = "")
-{
-    return driverStart("\"" + in.exe + "\"" + (args.empty() ? "" : " " + args), in.dir);
-}
 
 std::string invalidText(const std::string& lines)
 {
@@ -92,17 +48,6 @@ Shown readMain(HWND form)
     s.maximum = driverIsChecked(driverFindChild(form, 1003));
     s.averageEnabled = driverIsEnabled(driverFindChild(form, 1002));
     return s;
-}
-
-// Presses OK on the box and returns its text ("" when it never came).
-std::string takeBox(const DriverProcess& p, const std::string& caption)
-{
-    HWND box = driverWaitMessageBox(p.pid(), caption, kWait);
-    if (!box)
-        return "";
-    std::string text = driverMessageBoxText(box);
-    driverPressButton(box, IDOK);
-    return text;
 }
 
 // A graphical start: the main window's contents, then the close box.

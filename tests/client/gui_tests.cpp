@@ -1,0 +1,360 @@
+// The real Tarnwell.exe in graphical mode, driven through its main and status
+// windows: folder tests, units, result kinds, Cancel, continuous mode, Clear
+// Results and a folder that does not exist.
+#include "installed_program.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr DWORD kRunWait = 120000;
+constexpr const char* kStatusClass = "FORM_TARNWELL_STATUSTWL_CLASS:";
+
+std::string noSlash(const std::string& folder) { return folder.substr(0, folder.size() - 1); }
+
+double number(const std::string& text)
+{
+    std::string digits;
+    for (char c : text)
+        if (c != ',')
+            digits += c;
+    return std::strtod(digits.c_str(), nullptr);
+}
+
+// The rows of a log file, each split into its quoted fields.
+std::vector<std::vector<std::string>> logRows(const std::string& path)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::string log = readFile(path);
+    std::size_t at = 0;
+    while (at < log.size()) {
+        std::size_t end = log.find("\r\n", at);
+        if (end == std::string::npos)
+            end = log.size();
+        std::string line = log.substr(at, end - at);
+        at = end + 2;
+        std::vector<std::string> fields;
+        std::string field;
+        bool quoted = false;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            char c = line[i];
+            if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"')
+                field += line[++i];
+            else if (c == '"')
+                quoted = !quoted;
+            else if (c == ',' && !quoted) {
+                fields.push_back(field);
+                field.clear();
+            } else
+                field += c;
+        }
+        fields.push_back(field);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+bool anyTestFile(const std::string& folder)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((folder + "TWL_*.dat").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(h);
+    return true;
+}
+
+HWND field(HWND form, int id) { return driverFindChild(form, id); }
+
+bool toolbarEnabled(HWND form, int id)
+{
+    return SendMessageA(driverFindChild(form, 5100), TB_ISBUTTONENABLED, id, 0) != 0;
+}
+
+const int kResultFields[] = {1020, 1022, 1030, 1031, 1035, 1037, 1040, 1041, 1042, 1043};
+
+struct Running {
+    DriverProcess p;
+    HWND form = nullptr;
+};
+
+Running startGraphical(const Install& in, const std::string& args = "")
+{
+    Running r{start(in, args), nullptr};
+    r.form = driverWaitWindow(r.p.pid(), kMainClass, "Tarnwell", kWait);
+    return r;
+}
+
+void closeProgram(Running& r)
+{
+    driverClose(r.form);
+    EXPECT_EQ(driverWaitExit(r.p, kWait), 0);
+}
+
+// The shown speed against the bits or bytes per second it comes from.
+void expectSpeedInUnit(HWND form, int unit, double base)
+{
+    const double divisor = std::pow(base, 3 - unit % 3);
+    for (auto [speedId, bitsId, bytesId] : {std::tuple{1030, 1035, 1037}, std::tuple{1031, 1042, 1041}}) {
+        double source = number(driverText(field(form, unit < 3 ? bitsId : bytesId)));
+        double shown = number(driverText(field(form, speedId)));
+        ASSERT_GT(source, 0) << "unit " << unit;
+        EXPECT_NEAR(shown, source / divisor, source / divisor * 1e-4 + 1e-6) << "unit " << unit << " field " << speedId;
+    }
+}
+
+} // namespace
+
+TEST(MainWindow, FolderTestShowsResultsInEveryUnitLogsAndClears)
+{
+    struct Case {
+        const char* name;
+        bool optionList;  // /D1 with Log Results on; otherwise a graphical start with the box clicked
+        const char* packetSize;
+        double base;
+    } cases[] = {
+        {"graphical, decimal", false, "1,000,000", 1000.0},
+        {"/D1, binary", true, "1,048,576", 1024.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install in = install("gui_run");
+        std::string folder = testTempFolder("twc_gui_target");
+        Running r = startGraphical(in, c.optionList ? "/D1 (" + noSlash(folder) + ",0,1048576,3,0,10,0,1,0,1)" : "");
+        ASSERT_NE(r.form, nullptr);
+        HWND target = field(r.form, 1000);
+        if (!c.optionList) {
+            ASSERT_TRUE(driverClick(field(r.form, 1009)));
+            ASSERT_TRUE(driverSetText(target, noSlash(folder)));
+        }
+        ASSERT_TRUE(driverWaitFor([&] { return driverIsChecked(field(r.form, 1009)); }));
+        EXPECT_EQ(driverText(field(r.form, 1045)), c.packetSize);
+        std::string shownTarget = driverText(target);
+        if (!c.optionList)
+            ASSERT_TRUE(driverClick(field(r.form, 1)));  // /D1 starts by itself
+        ASSERT_TRUE(driverWaitWindow(r.p.pid(), kStatusClass, "Status", kWait));
+        ASSERT_TRUE(driverWaitText(field(r.form, 1024), "Finished", kRunWait));
+
+        for (int id : kResultFields)
+            EXPECT_FALSE(driverText(field(r.form, id)).empty()) << id;
+        EXPECT_FALSE(driverText(field(r.form, 1018)).empty());
+        EXPECT_TRUE(driverIsEnabled(field(r.form, 1010)));
+        EXPECT_TRUE(driverIsEnabled(field(r.form, 1006)));
+        EXPECT_TRUE(toolbarEnabled(r.form, 5102));
+        std::vector<std::string> recent = driverComboItems(target);
+        ASSERT_FALSE(recent.empty());
+        EXPECT_EQ(recent[0], shownTarget);
+        EXPECT_FALSE(anyTestFile(folder));
+
+        // The units re-express the same run.
+        HWND units = field(r.form, 1005);
+        for (int unit = 0; unit < 6; ++unit) {
+            ASSERT_TRUE(driverComboSelect(units, unit));
+            EXPECT_EQ(driverComboSelection(units), unit);
+            expectSpeedInUnit(r.form, unit, c.base);
+        }
+        ASSERT_TRUE(driverComboSelect(units, 1));
+        std::vector<std::string> average;
+        for (int id : kResultFields)
+            average.push_back(driverText(field(r.form, id)));
+
+        // Each result kind recomputes the figures from the same run; Average gives the first ones back.
+        for (int kind : {1003, 1004, 1002}) {
+            ASSERT_TRUE(driverClick(field(r.form, kind)));
+            ASSERT_TRUE(driverWaitFor([&] { return driverIsChecked(field(r.form, kind)); }));
+            driverWaitFor([] { return false; }, 300);
+            expectSpeedInUnit(r.form, 1, c.base);
+        }
+        for (std::size_t i = 0; i < average.size(); ++i)
+            EXPECT_EQ(driverText(field(r.form, kResultFields[i])), average[i]) << kResultFields[i];
+        EXPECT_EQ(driverText(field(r.form, 1024)), "Finished");
+
+        auto rows = logRows(in.dir + "TWL Log.csv");
+        EXPECT_EQ(readFile(in.dir + "TWL Log.csv").substr(0, kHeaderRow.size()), kHeaderRow);
+        ASSERT_EQ(rows.size(), 2u);
+        ASSERT_EQ(rows[1].size(), 18u);
+        EXPECT_EQ(rows[1][5], shownTarget);
+        EXPECT_EQ(rows[1][6], c.packetSize);
+        EXPECT_EQ(rows[1][10], average[2]);
+        EXPECT_EQ(rows[1][12], average[3]);
+        EXPECT_NE(rows[1][16].find(" (Average)"), std::string::npos) << rows[1][16];
+
+        ASSERT_TRUE(driverClick(field(r.form, 1010)));
+        ASSERT_TRUE(driverWaitText(field(r.form, 1024), ""));
+        for (int id : kResultFields)
+            EXPECT_EQ(driverText(field(r.form, id)), "") << id;
+        EXPECT_EQ(driverText(field(r.form, 1018)), "");
+        EXPECT_FALSE(driverIsEnabled(field(r.form, 1010)));
+        EXPECT_FALSE(driverIsEnabled(field(r.form, 1006)));
+        EXPECT_FALSE(toolbarEnabled(r.form, 5102));
+        closeProgram(r);
+    }
+}
+
+TEST(StatusWindow, CancelOrCloseEndsThePassWithoutResultsAndLogsIt)
+{
+    struct Case {
+        const char* name;
+        bool closeBox;  // the main window's close box instead of the status window's Cancel
+    } cases[] = {{"Cancel", false}, {"close box", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install in = install("gui_cancel");
+        std::string folder = testTempFolder("twc_gui_cancel");
+        writeFile(in.ini(), "[Default Settings]\r\nPackets=1000\r\nPacketSize(KB)=1000\r\nLogFile=0\r\n"
+                            "Delete Test File=1\r\n[Registration Information]\r\nVersion=3.5.0\r\n");
+        Running r = startGraphical(in);
+        ASSERT_NE(r.form, nullptr);
+        EXPECT_FALSE(driverIsChecked(field(r.form, 1009)));
+        ASSERT_TRUE(driverSetText(field(r.form, 1000), noSlash(folder)));
+        ASSERT_TRUE(driverClick(field(r.form, 1)));
+        HWND status = driverWaitWindow(r.p.pid(), kStatusClass, "Status", kWait);
+        ASSERT_NE(status, nullptr);
+        EXPECT_FALSE(toolbarEnabled(r.form, 5101));
+        EXPECT_FALSE(toolbarEnabled(r.form, 5104));
+
+        // Enter and Esc neither start a second test nor end this one.
+        ASSERT_TRUE(driverForeground(r.form));
+        driverKey(VK_RETURN);
+        driverKey(VK_ESCAPE);
+        driverWaitFor([] { return false; }, 500);
+        EXPECT_EQ(driverFindWindow(r.p.pid(), kStatusClass), status);
+
+        if (c.closeBox)
+            ASSERT_TRUE(driverClose(r.form));
+        else
+            ASSERT_TRUE(driverClick(driverFindChild(status, 1005)));
+        if (c.closeBox) {
+            EXPECT_EQ(driverWaitExit(r.p, kRunWait), 0);
+        } else {
+            ASSERT_TRUE(driverWaitText(field(r.form, 1024), "Cancelled...", kRunWait));
+            for (int id : kResultFields)
+                EXPECT_EQ(driverText(field(r.form, id)), "") << id;
+            EXPECT_TRUE(driverWaitFor([&] { return !driverFindWindow(r.p.pid(), kStatusClass); }));
+            EXPECT_TRUE(toolbarEnabled(r.form, 5101));
+            EXPECT_TRUE(toolbarEnabled(r.form, 5104));
+            EXPECT_EQ(driverWaitExit(r.p, 1000), driverNoExit);
+        }
+        // Logging is off: the row goes into a new log, without a header.
+        auto rows = logRows(in.dir + "TWL Log.csv");
+        ASSERT_EQ(rows.size(), 1u);
+        ASSERT_EQ(rows[0].size(), 18u);
+        EXPECT_EQ(rows[0][16], "Cancelled...");
+        for (int i : {10, 12, 14, 15})
+            EXPECT_EQ(rows[0][i], "") << i;
+        if (!c.closeBox) {
+            // Without a test, the same Esc ends the program.
+            ASSERT_TRUE(driverForeground(r.form));
+            driverKey(VK_ESCAPE);
+            EXPECT_EQ(driverWaitExit(r.p, kWait), 0);
+        }
+        removeTree(noSlash(folder));
+    }
+}
+
+TEST(StatusWindow, ContinuousModeCountsDownAndStopsOnEndTesting)
+{
+    struct Case {
+        const char* name;
+        bool optionList;  // /D1 starts by itself; otherwise settings with continuous testing and Start
+    } cases[] = {{"/D1", true}, {"graphical, test file kept", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install in = install("gui_cont");
+        std::string folder = testTempFolder("twc_gui_cont");
+        std::string log = in.dir + "TWL Log.csv";
+        Running r;
+        if (c.optionList) {
+            r = startGraphical(in, "/D1 (" + noSlash(folder) + ",0,1000000,2,1,2,0,1,0,1)");
+        } else {
+            writeFile(in.ini(), "[Default Settings]\r\nDelete Test File=0\r\nPackets=2\r\nLogFile=1\r\n"
+                                "ContTests=1\r\nWaitTime=2\r\n[Registration Information]\r\nVersion=3.5.0\r\n");
+            r = startGraphical(in);
+            ASSERT_NE(r.form, nullptr);
+            ASSERT_TRUE(driverSetText(field(r.form, 1000), noSlash(folder)));
+            ASSERT_TRUE(driverClick(field(r.form, 1)));
+        }
+        ASSERT_NE(r.form, nullptr);
+
+        // The countdown layout of a status window: its label and End Testing shown, Cancel hidden.
+        auto countdown = [&]() -> HWND {
+            for (HWND w : driverTopWindows(r.p.pid()))
+                if (driverClassName(w).rfind(kStatusClass, 0) == 0 && driverIsVisible(driverFindChild(w, 1004)))
+                    return w;
+            return nullptr;
+        };
+        HWND first = nullptr;
+        ASSERT_TRUE(driverWaitFor([&] { return (first = countdown()) != nullptr; }, kRunWait));
+        EXPECT_TRUE(driverWaitText(driverFindChild(first, 1004), "Begin new test in 2 seconds...", 3000));
+        EXPECT_TRUE(driverIsVisible(driverFindChild(first, 1003)));
+        EXPECT_FALSE(driverIsVisible(driverFindChild(first, 1005)));
+
+        ASSERT_TRUE(driverWaitFor([&] { return logRows(log).size() >= 3; }, kRunWait));
+        HWND again = nullptr;
+        ASSERT_TRUE(driverWaitFor([&] { return (again = countdown()) != nullptr; }, kRunWait));
+        ASSERT_TRUE(driverClick(driverFindChild(again, 1003)));
+        ASSERT_TRUE(driverWaitFor([&] { return !driverFindWindow(r.p.pid(), kStatusClass); }, kRunWait));
+        std::size_t rows = logRows(log).size();
+        driverWaitFor([] { return false; }, 5000);
+        EXPECT_EQ(logRows(log).size(), rows);
+        EXPECT_EQ(driverFindWindow(r.p.pid(), kStatusClass), nullptr);
+        EXPECT_TRUE(driverIsEnabled(field(r.form, 1)));
+        for (const auto& row : logRows(log))
+            EXPECT_EQ(row.size(), 18u);
+        if (!c.optionList) {
+            // The kept test file holds one pass, however many passes ran.
+            WIN32_FIND_DATAA fd;
+            HANDLE found = FindFirstFileA((folder + "TWL_*_1.dat").c_str(), &fd);
+            ASSERT_NE(found, INVALID_HANDLE_VALUE);
+            FindClose(found);
+            EXPECT_EQ(fd.nFileSizeLow, 2000000u);
+        } else {
+            EXPECT_FALSE(anyTestFile(folder));
+        }
+        closeProgram(r);
+        removeTree(noSlash(folder));
+    }
+}
+
+TEST(MainWindow, MissingFolderShowsTheFileErrorBoxAndStatus)
+{
+    Install in = install("gui_missing");
+    std::string folder = testTempFolder("twc_gui_missing") + "No\\Such";
+    Running r = startGraphical(in);
+    ASSERT_NE(r.form, nullptr);
+    ASSERT_TRUE(driverSetText(field(r.form, 1000), folder));
+    ASSERT_TRUE(driverClick(field(r.form, 1)));
+    std::string text = takeBox(r.p, "File Error");
+    EXPECT_EQ(text.rfind("Error creating test file...(", 0), 0u) << text;
+    EXPECT_NE(text.find(") Path not found"), std::string::npos) << text;
+    EXPECT_TRUE(driverWaitText(field(r.form, 1024), text));
+    for (int id : kResultFields)
+        EXPECT_EQ(driverText(field(r.form, id)), "") << id;
+    closeProgram(r);
+}
+
+TEST(MainWindow, LogRowThatCannotBeWrittenIsShownInTheStatus)
+{
+    Install in = install("gui_locked");
+    std::string folder = testTempFolder("twc_gui_locked");
+    writeFile(in.ini(), "[Default Settings]\r\nPackets=2\r\nLogFile=1\r\n[Registration Information]\r\nVersion=3.5.0\r\n");
+    writeFile(in.dir + "TWL Log.csv", kHeaderRow);
+    HANDLE held = CreateFileA((in.dir + "TWL Log.csv").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    Running r = startGraphical(in);
+    ASSERT_NE(r.form, nullptr);
+    ASSERT_TRUE(driverIsChecked(field(r.form, 1009)));
+    ASSERT_TRUE(driverSetText(field(r.form, 1000), noSlash(folder)));
+    ASSERT_TRUE(driverClick(field(r.form, 1)));
+    HWND statusField = field(r.form, 1024);
+    EXPECT_TRUE(driverWaitFor([&] { return driverText(statusField).rfind("Error writing to log file...(", 0) == 0; },
+                              kRunWait))
+        << driverText(statusField);
+    EXPECT_FALSE(driverText(field(r.form, 1030)).empty());
+    CloseHandle(held);
+    EXPECT_EQ(readFile(in.dir + "TWL Log.csv"), kHeaderRow);
+    closeProgram(r);
+}
