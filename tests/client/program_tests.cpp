@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -399,4 +400,95 @@ TEST(CompatibleClock, GraphicalStartShowsTheNotice)
     EXPECT_EQ(driverFindMessageBox(q.pid()), nullptr);
     driverClose(normal);
     EXPECT_EQ(driverWaitExit(q, kWait), 0);
+}
+
+// ---- folder runs -------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::vector<std::string>> logRows(const std::string& path)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::string log = readFile(path);
+    for (std::size_t at = log.find("\r\n"); at != std::string::npos && at + 2 < log.size();) {
+        std::size_t end = log.find("\r\n", at + 2);
+        std::string row = log.substr(at + 3, end - at - 4);  // without the outer quotes
+        std::vector<std::string> fields;
+        for (std::size_t from = 0;;) {
+            std::size_t sep = row.find("\",\"", from);
+            fields.push_back(row.substr(from, sep == std::string::npos ? std::string::npos : sep - from));
+            if (sep == std::string::npos)
+                break;
+            from = sep + 3;
+        }
+        rows.push_back(fields);
+        at = end;
+    }
+    return rows;
+}
+
+double fieldNumber(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+    return numberRead(text);
+}
+
+} // namespace
+
+TEST(FolderRuns, RowsKindsStreamsAndHonestSpeeds)
+{
+    Install in = install("folderruns");
+    const std::string folder = in.dir.substr(0, in.dir.size() - 1);
+    const std::string log = in.dir + "TWL Log.csv";
+
+    // Ten packets of 1,000,000 bytes, Mbps in decimal units, logged once.
+    DriverProcess a = start(in, "/D3 (" + folder + ",0,1000000,10,0,0,0,1,0,1)");
+    ASSERT_EQ(driverWaitExit(a, kWait), 0);
+    auto rows = logRows(log);
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].size(), 18u);
+    EXPECT_EQ(rows[0][7], "10");
+    EXPECT_EQ(rows[0][16], " (Average)");
+    // The reported speed over the reported time carries exactly the bytes written.
+    for (int write = 0; write < 2; ++write) {
+        double bits = fieldNumber(rows[0][write ? 10 : 12]) * 1e6 * fieldNumber(rows[0][write ? 14 : 15]);
+        EXPECT_NEAR(bits / 8, 10e6, 10e6 * 0.005) << (write ? "write" : "read");
+    }
+
+    // LogFile 4: one row of each kind, in the order Average, Maximum, Minimum.
+    DriverProcess b = start(in, "/D3 (" + folder + ",0,1000000,5,0,0,0,1,0,4)");
+    ASSERT_EQ(driverWaitExit(b, kWait), 0);
+    rows = logRows(log);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1][16] + rows[2][16] + rows[3][16], " (Average) (Maximum) (Minimum)");
+
+    // Five simultaneous streams to a folder: the notice, then two streams.
+    DriverProcess c = start(in, "/D3 (" + folder + ",1,1000000,5,0,0,0,1,0,1)");
+    EXPECT_EQ(takeBox(c, "Attention"), "Tarnwell currently supports up to two simultaneous streams\r\n"
+                                       "when testing to a folder.  This test will execute with two\r\n"
+                                       "simultaneous streams.");
+    ASSERT_EQ(driverWaitExit(c, kWait), 0);
+    rows = logRows(log);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[4][7], "");
+    EXPECT_EQ(rows[4][8], "2");
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((in.dir + "TWL_*.dat").c_str(), &found);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+    if (h != INVALID_HANDLE_VALUE)
+        FindClose(h);
+}
+
+TEST(FolderRuns, AFullDiskGivesAFailureRowNeverASpeed)
+{
+    // The sandbox mounts a 4 MiB disk here; ten packets of 1 MB cannot fit.
+    const std::string disk = "Z:\\tmp\\tw-small-disk";
+    ASSERT_NE(GetFileAttributesA(disk.c_str()), INVALID_FILE_ATTRIBUTES) << "run the tests through scripts/test";
+    Install in = install("fulldisk");
+    DriverProcess p = start(in, "/D3 (" + disk + ",0,1000000,10,0,0,0,1,0,1)");
+    EXPECT_EQ(driverWaitExit(p, kWait), 3);
+    auto rows = logRows(in.dir + "TWL Log.csv");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][16], "Error Writing to Server...");
+    EXPECT_EQ(rows[0][10] + rows[0][12] + rows[0][14] + rows[0][15], "");
 }

@@ -104,9 +104,9 @@ TEST(ResultsTable, HeaderLinesUpWithTheRow)
     EXPECT_EQ(row.find("987.65"), header.find("Read Speed"));
 
     // A long name moves the later columns and is never cut; speeds are cut to 17.
-    std::string longRow = resultsTableRowStart(at(2026, 1, 2, 3, 4, 5), std::string(30, 'N'), "10.0.0.1");
+    std::string longRow = resultsTableRowStart(at(2026, 1, 2, 3, 4, 5), std::string(30, 'N'), "192.0.2.1");
     resultsTableRowAddWrite(longRow, "Write: 123456789012345678901");
-    EXPECT_EQ(longRow, "01-02-2026    03:04:05      " + std::string(30, 'N') + "10.0.0.1         12345678901234567  ");
+    EXPECT_EQ(longRow, "01-02-2026    03:04:05      " + std::string(30, 'N') + "192.0.2.1        12345678901234567  ");
 }
 
 TEST(Port, OnlyOneTo65535Listens)
