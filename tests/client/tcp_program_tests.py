@@ -45,6 +45,11 @@ def read_text(path):
         return f.read()
 
 
+def drive_out(*args):
+    r = subprocess.run([WINE_RUN, TWDRIVE] + [str(a) for a in args], capture_output=True, text=True, timeout=90)
+    return r.returncode, r.stdout.strip()
+
+
 def free_port():
     s = socket.socket()
     s.bind(("127.0.0.1", 0))
@@ -56,7 +61,7 @@ def free_port():
 class Run:
     """One client run; the peer (unless mode is None) runs for its length."""
 
-    def __init__(self, mode, make_options, press_box=None):
+    def __init__(self, mode, make_options, press_box=None, display="/D3"):
         self.dir = tempfile.mkdtemp(dir=ROOT.name)
         shutil.copy(CLIENT_EXE, self.dir)
         ready, self.record = os.path.join(self.dir, "port"), os.path.join(self.dir, "record.txt")
@@ -74,7 +79,8 @@ class Run:
             port = int(read_text(ready))
         try:
             env = dict(os.environ, TW_TIMEOUT=str(RUN_WAIT))
-            proc = subprocess.Popen([WINE_RUN, os.path.join(self.dir, "Tarnwell.exe"), "/D3", make_options(port)],
+            self.display = display
+            proc = subprocess.Popen([WINE_RUN, os.path.join(self.dir, "Tarnwell.exe"), display, make_options(port)],
                                     cwd=self.dir, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             self.box_pressed = False
             started = time.time()
@@ -94,6 +100,11 @@ class Run:
                                timeout=60)
             if r.returncode == 0:
                 self.box_pressed = True
+                if self.display == "/D1":
+                    # /D1 keeps its window with the results: close it as a person would.
+                    rc, window = drive_out("wait-window", "FORM_TARNWELL_MAINTWL_CLASS:", 30000)
+                    if rc == 0:
+                        drive_out("close", window)
                 return
             time.sleep(0.5)
 
@@ -208,6 +219,16 @@ class Failures(unittest.TestCase):
                 if first:
                     # The speed notes of a failed pass are left open here; the rest is exact.
                     assert_lines(self, [line for line in got[1] if not SPEED_NOTE.match(line)], first)
+
+
+class BoxesByMode(unittest.TestCase):
+    def test_refused_shows_its_box_in_d1_only(self):
+        # /D3 shows none: the refused case of the failure table ends without a box.
+        run = Run(None, lambda p: options(p, 0, MB, 1), press_box="Error Opening Channel To TWL Server",
+                  display="/D1")
+        self.assertTrue(run.box_pressed)
+        self.assertEqual(run.rc, 0)
+        self.assertEqual(run.last_row()[STATUS_FIELD], CONNECT_FAILED)
 
 
 if __name__ == "__main__":
