@@ -25,48 +25,6 @@ double number(const std::string& text)
 }
 
 // The rows of a log file, each split into its quoted fields.
-std::vector<std::vector<std::string>> logRows(const std::string& path)
-{
-    std::vector<std::vector<std::string>> rows;
-    std::string log = readFile(path);
-    std::size_t at = 0;
-    while (at < log.size()) {
-        std::size_t end = log.find("\r\n", at);
-        if (end == std::string::npos)
-            end = log.size();
-        std::string line = log.substr(at, end - at);
-        at = end + 2;
-        std::vector<std::string> fields;
-        std::string field;
-        bool quoted = false;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            char c = line[i];
-            if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"')
-                field += line[++i];
-            else if (c == '"')
-                quoted = !quoted;
-            else if (c == ',' && !quoted) {
-                fields.push_back(field);
-                field.clear();
-            } else
-                field += c;
-        }
-        fields.push_back(field);
-        rows.push_back(fields);
-    }
-    return rows;
-}
-
-bool anyTestFile(const std::string& folder)
-{
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((folder + "TWL_*.dat").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(h);
-    return true;
-}
-
 HWND field(HWND form, int id) { return driverFindChild(form, id); }
 
 bool toolbarEnabled(HWND form, int id)

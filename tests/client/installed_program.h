@@ -10,6 +10,7 @@
 #include <shlobj.h>
 
 #include <string>
+#include <vector>
 
 inline constexpr DWORD kWait = 20000;
 inline constexpr const char* kMainClass = "FORM_TARNWELL_MAINTWL_CLASS:";
@@ -61,4 +62,48 @@ inline std::string takeBox(const DriverProcess& p, const std::string& caption)
     std::string text = driverMessageBoxText(box);
     driverPressButton(box, IDOK);
     return text;
+}
+
+// The log's rows, the header row first, as CSV readers see them.
+inline std::vector<std::vector<std::string>> logRows(const std::string& path)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::string log = readFile(path);
+    std::size_t at = 0;
+    while (at < log.size()) {
+        std::size_t end = log.find("\r\n", at);
+        if (end == std::string::npos)
+            end = log.size();
+        std::string line = log.substr(at, end - at);
+        at = end + 2;
+        std::vector<std::string> fields;
+        std::string field;
+        bool quoted = false;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            char c = line[i];
+            if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"')
+                field += line[++i];
+            else if (c == '"')
+                quoted = !quoted;
+            else if (c == ',' && !quoted) {
+                fields.push_back(field);
+                field.clear();
+            } else
+                field += c;
+        }
+        fields.push_back(field);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+// Whether a test file TWL_*.dat is left in the folder.
+inline bool anyTestFile(const std::string& folder)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((folder + "TWL_*.dat").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(h);
+    return true;
 }

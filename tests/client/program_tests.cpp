@@ -300,11 +300,7 @@ TEST(CommandLine, UnattendedValidListsRunAndEndWithoutAWindow)
     }
     EXPECT_EQ(statuses, expectedStatuses);
     // No test file is left behind.
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((in.dir + "TWL_*.dat").c_str(), &found);
-    EXPECT_EQ(h, INVALID_HANDLE_VALUE);
-    if (h != INVALID_HANDLE_VALUE)
-        FindClose(h);
+    EXPECT_FALSE(anyTestFile(in.dir));
 }
 
 TEST(CommandLine, CustomLogFolderGetsTheHeaderRow)
@@ -406,27 +402,6 @@ TEST(CompatibleClock, GraphicalStartShowsTheNotice)
 
 namespace {
 
-std::vector<std::vector<std::string>> logRows(const std::string& path)
-{
-    std::vector<std::vector<std::string>> rows;
-    std::string log = readFile(path);
-    for (std::size_t at = log.find("\r\n"); at != std::string::npos && at + 2 < log.size();) {
-        std::size_t end = log.find("\r\n", at + 2);
-        std::string row = log.substr(at + 3, end - at - 4);  // without the outer quotes
-        std::vector<std::string> fields;
-        for (std::size_t from = 0;;) {
-            std::size_t sep = row.find("\",\"", from);
-            fields.push_back(row.substr(from, sep == std::string::npos ? std::string::npos : sep - from));
-            if (sep == std::string::npos)
-                break;
-            from = sep + 3;
-        }
-        rows.push_back(fields);
-        at = end;
-    }
-    return rows;
-}
-
 double fieldNumber(std::string text)
 {
     text.erase(std::remove(text.begin(), text.end(), ','), text.end());
@@ -445,13 +420,13 @@ TEST(FolderRuns, RowsKindsStreamsAndHonestSpeeds)
     DriverProcess a = start(in, "/D3 (" + folder + ",0,1000000,10,0,0,0,1,0,1)");
     ASSERT_EQ(driverWaitExit(a, kWait), 0);
     auto rows = logRows(log);
-    ASSERT_EQ(rows.size(), 1u);
-    ASSERT_EQ(rows[0].size(), 18u);
-    EXPECT_EQ(rows[0][7], "10");
-    EXPECT_EQ(rows[0][16], " (Average)");
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows[1].size(), 18u);
+    EXPECT_EQ(rows[1][7], "10");
+    EXPECT_EQ(rows[1][16], " (Average)");
     // The reported speed over the reported time carries exactly the bytes written.
     for (int write = 0; write < 2; ++write) {
-        double bits = fieldNumber(rows[0][write ? 10 : 12]) * 1e6 * fieldNumber(rows[0][write ? 14 : 15]);
+        double bits = fieldNumber(rows[1][write ? 10 : 12]) * 1e6 * fieldNumber(rows[1][write ? 14 : 15]);
         EXPECT_NEAR(bits / 8, 10e6, 10e6 * 0.005) << (write ? "write" : "read");
     }
 
@@ -459,8 +434,8 @@ TEST(FolderRuns, RowsKindsStreamsAndHonestSpeeds)
     DriverProcess b = start(in, "/D3 (" + folder + ",0,1000000,5,0,0,0,1,0,4)");
     ASSERT_EQ(driverWaitExit(b, kWait), 0);
     rows = logRows(log);
-    ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[1][16] + rows[2][16] + rows[3][16], " (Average) (Maximum) (Minimum)");
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[2][16] + rows[3][16] + rows[4][16], " (Average) (Maximum) (Minimum)");
 
     // Five simultaneous streams to a folder: the notice, then two streams.
     DriverProcess c = start(in, "/D3 (" + folder + ",1,1000000,5,0,0,0,1,0,1)");
@@ -469,14 +444,10 @@ TEST(FolderRuns, RowsKindsStreamsAndHonestSpeeds)
                                        "simultaneous streams.");
     ASSERT_EQ(driverWaitExit(c, kWait), 0);
     rows = logRows(log);
-    ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[4][7], "");
-    EXPECT_EQ(rows[4][8], "2");
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((in.dir + "TWL_*.dat").c_str(), &found);
-    EXPECT_EQ(h, INVALID_HANDLE_VALUE);
-    if (h != INVALID_HANDLE_VALUE)
-        FindClose(h);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[5][7], "");
+    EXPECT_EQ(rows[5][8], "2");
+    EXPECT_FALSE(anyTestFile(in.dir));
 }
 
 TEST(FolderRuns, AFullDiskGivesAFailureRowNeverASpeed)
@@ -488,7 +459,7 @@ TEST(FolderRuns, AFullDiskGivesAFailureRowNeverASpeed)
     DriverProcess p = start(in, "/D3 (" + disk + ",0,1000000,10,0,0,0,1,0,1)");
     EXPECT_EQ(driverWaitExit(p, kWait), 3);
     auto rows = logRows(in.dir + "TWL Log.csv");
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0][16], "Error Writing to Server...");
-    EXPECT_EQ(rows[0][10] + rows[0][12] + rows[0][14] + rows[0][15], "");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][16], "Error Writing to Server...");
+    EXPECT_EQ(rows[1][10] + rows[1][12] + rows[1][14] + rows[1][15], "");
 }
