@@ -156,6 +156,8 @@ long long phaseTicks(long long start, long long stop)
 
 void runPhase(bool write)
 {
+    if (streamCount > 1)
+        timerProbeWait();
     long long start = timerStart();
     if (streamCount == 1) {
         int stream = 1;

@@ -14,6 +14,11 @@ int timerPrecisionDigits = 3;
 std::atomic<double> sleep10Ms{0.0};
 
 namespace {
+// 1 while the probe thread runs; 0 before it starts and after it ends.
+std::atomic<int> probeRunning{0};
+} // namespace
+
+namespace {
 
 std::mutex probeTextLock;
 std::string probeText;
@@ -103,6 +108,7 @@ void timerProbeStart()
                             STACK_SIZE_PARAM_IS_A_RESERVATION | CREATE_SUSPENDED, nullptr);
     if (!t)
         return;
+    probeRunning = 1;
     SetThreadPriority(t, THREAD_PRIORITY_HIGHEST);
     ResumeThread(t);
     CloseHandle(t);
@@ -191,7 +197,14 @@ DWORD WINAPI timerProbeThread(LPVOID)
         text += timerProbeSleepText(ms, elapsed);
         probeTextSet(text);
     }
+    probeRunning = 0;
     return 0;
+}
+
+void timerProbeWait()
+{
+    for (int waited = 0; probeRunning.load() && waited < 3000; waited += 10)
+        Sleep(10);
 }
 
 std::string timestampTextFrom(const SYSTEMTIME& time)

@@ -28,6 +28,10 @@ void timerSetupWith(int hasCounter, long long frequency, long long overhead);
 // Starts the probe thread (1 MiB stack, highest priority, handle closed).
 void timerProbeStart();
 DWORD WINAPI timerProbeThread(LPVOID argument);
+// Returns once the probe has measured its sleeps (at most 3 s; at once when no
+// probe runs), so that a phase that takes out the staggered starts has the
+// measured 10 ms sleep and not 0 or the length of a shorter one.
+void timerProbeWait();
 
 // A reading of the timer in use: a counter value, or milliseconds of the
 // compatible clock. The start of a span reads twice and keeps the second.

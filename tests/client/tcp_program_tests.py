@@ -61,7 +61,7 @@ def free_port():
 class Run:
     """One client run; the peer (unless mode is None) runs for its length."""
 
-    def __init__(self, mode, make_options, press_box=None, display="/D3"):
+    def __init__(self, mode, make_options, press_box=None, display="/D3", peer_args=()):
         self.dir = tempfile.mkdtemp(dir=ROOT.name)
         shutil.copy(CLIENT_EXE, self.dir)
         ready, self.record = os.path.join(self.dir, "port"), os.path.join(self.dir, "record.txt")
@@ -70,7 +70,7 @@ class Run:
             port = free_port()  # nothing listens there
         else:
             peer = subprocess.Popen([sys.executable, PEER, "--ready", ready, "--record", self.record,
-                                     "--mode", mode, "--seconds", str(RUN_WAIT + 30)])
+                                     "--mode", mode, "--seconds", str(RUN_WAIT + 30)] + list(peer_args))
             deadline = time.time() + 10
             while not (os.path.exists(ready) and read_text(ready).strip()):
                 if time.time() > deadline:
@@ -116,6 +116,15 @@ class Run:
                 conn, line = row.split("\t", 1)
                 per.setdefault(int(conn), []).append(line)
         return per
+
+    def clock(self, direction):
+        """The peer's own clock of each data line: [(connection, bytes, start, end)]."""
+        got = []
+        for row in read_text(self.record + ".clock").splitlines():
+            conn, kind, size, start, end = row.split("\t")
+            if kind == direction:
+                got.append((int(conn), int(size), float(start), float(end)))
+        return got
 
     def last_row(self):
         path = os.path.join(self.dir, "TWL Log.csv")
@@ -221,6 +230,55 @@ class Failures(unittest.TestCase):
                     assert_lines(self, [line for line in got[1] if not SPEED_NOTE.match(line)], first)
 
 
+def number(text):
+    return float(text.replace(",", ""))
+
+
+class HonestSpeeds(unittest.TestCase):
+    """The speeds in the row against the bytes and clock of a peer that sets the pace.
+
+    The peer takes and gives every data line at 8 MiB a second, so a packet
+    lasts about an eighth of a second and the client's own costs are a small
+    part of it. Tolerance on speed and time: 3% one packet after another, 5%
+    side by side, where the chunks' own exchanges and the wait for the last
+    stream to end fall inside the phase as well. A packet size that is no
+    multiple of 1,000 shows binary units: a "Mbps" of 1,048,576 bits.
+    """
+    RATE = 8 * MB
+    # (name, test type, packet size, packets or streams, the result kind logged, tolerance)
+    CASES = [("successive", 0, MB, 6, " (Average)", 0.03), ("four streams", 1, 4 * MB, 4, " (Maximum)", 0.05)]
+
+    def test_speeds_match_the_peer(self):
+        for name, kind, size, count, logged, tolerance in self.CASES:
+            with self.subTest(name):
+                run = Run("paced", lambda p: options(p, kind, size, count), peer_args=["--rate", str(self.RATE)])
+                self.assertEqual(run.rc, 0)
+                row = run.last_row()
+                self.assertEqual(row[STATUS_FIELD], logged, row)
+                self.assertEqual(row[11], "Mbps")
+                for direction, speed_field, time_field in (("write", 10, 14), ("read", 12, 15)):
+                    lines = run.clock(direction)
+                    self.assertEqual(len(lines), count * (size // MB), lines)  # data lines of 1 MiB
+                    total = sum(size for _, size, _, _ in lines)
+                    self.assertEqual(total, size * count)
+                    if kind == 0:  # one packet after another: their spans add up
+                        seconds = sum(end - start for _, _, start, end in lines)
+                    else:
+                        # Side by side: the first start to the last end, less the
+                        # streams' staggered starts, which the client takes out as
+                        # (streams - 1) measured 10 ms sleeps. A start that came later
+                        # still (a sleep that overslept) stays in.
+                        firsts = [min(s for c, _, s, _ in lines if c == conn) for conn in {c for c, *_ in lines}]
+                        stagger = min(max(firsts) - min(firsts), (count - 1) * 0.0105)
+                        seconds = max(e for *_, e in lines) - min(firsts) - stagger
+                    reported_time = number(row[time_field])
+                    self.assertAlmostEqual(reported_time / seconds, 1, delta=tolerance,
+                                           msg=f"{direction}: {reported_time} s reported, {seconds:.4f} s at the peer")
+                    reported_bits = number(row[speed_field]) * MB
+                    self.assertAlmostEqual(reported_bits / (8 * total / seconds), 1, delta=tolerance,
+                                           msg=f"{direction}: {row[speed_field]} Mbps reported")
+
+
 class BoxesByMode(unittest.TestCase):
     def test_refused_shows_its_box_in_d1_only(self):
         # /D3 shows none: the refused case of the failure table ends without a box.
@@ -232,4 +290,4 @@ class BoxesByMode(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], "-v"])
+    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[3:])  # a test name or two may follow

@@ -1,7 +1,11 @@
 // The protocol texts, and the client's connection against a scripted peer
 // in this process on 127.0.0.1.
 #include "Protocol.h"
+#include "Settings.h"
 #include "TcpClient.h"
+#include "TestState.h"
+#include "Timer.h"
+#include "Transfer.h"
 
 #include "sysinfo.h"
 
@@ -11,6 +15,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 TEST(Protocol, PacketLayout)
 {
@@ -70,22 +75,30 @@ TEST(Protocol, VersionsAndTargets)
 
 namespace {
 
+// A socket on a free port of 127.0.0.1; it listens unless the backlog is 0.
+SOCKET loopbackListener(int backlog, int& port)
+{
+    winsockStartup();
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    if (backlog > 0)
+        listen(s, backlog);
+    int len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    return s;
+}
+
 // A one-connection peer on 127.0.0.1 that runs a script against the client.
 class ScriptedPeer {
 public:
     using Script = std::function<void(SOCKET)>;
     explicit ScriptedPeer(Script script) : script_(std::move(script))
     {
-        winsockStartup();
-        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(listener_, 1);
-        int len = sizeof a;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        listener_ = loopbackListener(1, port_);
         thread_ = CreateThread(nullptr, 1 << 20, run, this, 0, nullptr);
     }
     ~ScriptedPeer()
@@ -211,16 +224,10 @@ TEST(TcpLink, SilenceTimesOutAndAClosedPortRefuses)
     link.close();
 
     // A port that was just bound and let go has no listener.
-    SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    int len = sizeof a;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len);
-    closesocket(probe);
+    int unused = 0;
+    closesocket(loopbackListener(0, unused));
     TcpLink refused;
-    EXPECT_EQ(refused.open("127.0.0.1", ntohs(a.sin_port)), 57);
+    EXPECT_EQ(refused.open("127.0.0.1", unused), 57);
     EXPECT_EQ(refused.open("127.0.0.1", 0), 57);
     EXPECT_FALSE(refused.sendText("x"));
 }
@@ -238,4 +245,152 @@ TEST(TcpLink, SendsLargeTextWhole)
     }
     Sleep(300);
     EXPECT_EQ(got.size(), big.size());
+}
+
+namespace {
+
+// A peer for many connections that answers the n-th one accepted n x 3 ms
+// late: every data line it takes is acknowledged that much later, and every
+// data line it gives starts that much after its "OK".
+class SlowingPeer {
+public:
+    static constexpr int kStepMs = 3;
+    explicit SlowingPeer(int connections)
+    {
+        listener_ = loopbackListener(connections, port_);
+        connections_ = connections;
+        acceptor_ = CreateThread(nullptr, 1 << 20, acceptAll, this, 0, nullptr);
+    }
+    ~SlowingPeer()
+    {
+        WaitForSingleObject(acceptor_, 10000);
+        CloseHandle(acceptor_);
+        WaitForMultipleObjects(static_cast<DWORD>(servers_.size()), servers_.data(), TRUE, 10000);
+        for (HANDLE h : servers_)
+            CloseHandle(h);
+        closesocket(listener_);
+    }
+    int port() const { return port_; }
+
+private:
+    struct Connection {
+        SOCKET socket;
+        int delayMs;
+    };
+    static DWORD WINAPI acceptAll(LPVOID p)
+    {
+        auto* self = static_cast<SlowingPeer*>(p);
+        for (int n = 1; n <= self->connections_; ++n) {
+            SOCKET s = accept(self->listener_, nullptr, nullptr);
+            if (s == INVALID_SOCKET)
+                return 0;
+            auto* c = new Connection{s, n * kStepMs};
+            self->servers_.push_back(CreateThread(nullptr, 1 << 20, serve, c, 0, nullptr));
+        }
+        return 0;
+    }
+    static DWORD WINAPI serve(LPVOID p)
+    {
+        Connection c = *static_cast<Connection*>(p);
+        delete static_cast<Connection*>(p);
+        std::string buffer;
+        char piece[65536];
+        for (;;) {
+            std::size_t end;
+            while ((end = buffer.find('\n')) == std::string::npos) {
+                int n = recv(c.socket, piece, sizeof piece, 0);
+                if (n <= 0) {
+                    closesocket(c.socket);
+                    return 0;
+                }
+                buffer.append(piece, static_cast<std::size_t>(n));
+            }
+            std::string line = buffer.substr(0, end);
+            buffer.erase(0, end + 1);
+            if (line.rfind("<SEND>", 0) == 0) {
+                sendAll(c.socket, "OK\r\n");
+                Sleep(c.delayMs);
+                sendAll(c.socket, dataLine(std::stoll(line.substr(6))));
+            } else {
+                if (!line.empty() && line[0] == '!')
+                    Sleep(c.delayMs);
+                sendAll(c.socket, "OK\r\n");
+            }
+        }
+    }
+    SOCKET listener_;
+    HANDLE acceptor_;
+    std::vector<HANDLE> servers_;
+    int connections_ = 0;
+    int port_ = 0;
+};
+
+// Runs one phase over every stream at once, as the test run does, and returns its wall-clock ticks.
+long long runAllStreams(LPTHREAD_START_ROUTINE routine)
+{
+    std::vector<HANDLE> threads;
+    long long start = timerStart();
+    for (int i = 1; i <= streamCount; ++i)
+        threads.push_back(CreateThread(nullptr, 1 << 20, routine, reinterpret_cast<LPVOID>(static_cast<INT_PTR>(i)),
+                                       0, nullptr));
+    WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, 60000);
+    long long wall = timerTicksBetween(start, timerStop());
+    for (HANDLE h : threads)
+        CloseHandle(h);
+    return wall;
+}
+
+} // namespace
+
+// 25 streams side by side: each stream's ticks land on its own entries, its
+// packets add up to its total, and no stream outlasts the phase.
+TEST(StreamTicks, TwentyFiveStreamsAddUp)
+{
+    timerSetup();
+    SlowingPeer peer(kMaxStreams);
+    isServerTest = 1;
+    streamCount = kMaxStreams;
+    packetsPerStream = 2;
+    chunksPerPacket = 0;
+    chunkSize = 1048576;
+    chunkText = dataLine(65536);
+    testSettings.SimTests = 1;
+    testStatus = TestCompleted;
+    packetsStarted = 0;
+    writeChunksDone = readChunksDone = 0;
+    for (int i = 1; i <= kMaxStreams; ++i)  // one after another, so the peer numbers them alike
+        ASSERT_EQ(streamConnections[i].open("127.0.0.1", peer.port()), 0) << i;
+
+    struct Phase {
+        const char* name;
+        LPTHREAD_START_ROUTINE routine;
+        const long long* total;
+        const long long* fastest;
+        const long long* slowest;
+        const std::atomic<long long>* chunks;
+    } phases[] = {
+        {"write", testWriteThread, writeTicksTotal, writeTicksMin, writeTicksMax, &writeChunksDone},
+        {"read", testReadThread, readTicksTotal, readTicksMin, readTicksMax, &readChunksDone},
+    };
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        long long wall = runAllStreams(phase.routine);
+        EXPECT_EQ(testStatus.load(), TestCompleted);
+        EXPECT_EQ(phase.chunks->load(), 2 * kMaxStreams);
+        for (int i = 1; i <= kMaxStreams; ++i) {
+            SCOPED_TRACE("stream " + std::to_string(i));
+            EXPECT_GT(phase.fastest[i], 0);
+            EXPECT_LE(phase.fastest[i], phase.slowest[i]);
+            // Two packets: the fastest and the slowest are the two of them.
+            EXPECT_EQ(phase.total[i], phase.fastest[i] + phase.slowest[i]);
+            EXPECT_LE(phase.total[i], wall);
+            // The peer held each of this stream's packets i x 3 ms.
+            EXPECT_GE(timerTicksToSeconds(phase.fastest[i]) * 1000, i * SlowingPeer::kStepMs - 1);
+        }
+    }
+    EXPECT_EQ(packetsStarted.load(), 4 * kMaxStreams);
+    for (int i = 1; i <= kMaxStreams; ++i) {
+        streamConnections[i].sendText(commandLine("<CLOS>"));
+        streamConnections[i].close();
+    }
 }

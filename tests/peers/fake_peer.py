@@ -13,7 +13,10 @@ stays silent); silent (greets, then never answers); err (answers data lines
 with "ERROR"); closemid (closes half way through a data line it sends);
 short (sends data lines one byte short); closegreet (accepts and closes at
 once, no greeting); novers (answers "<VERS>" with a text that holds no number);
-dribble (sends "OK" and half a data line in one piece, pauses, then the rest).
+dribble (sends "OK" and half a data line in one piece, pauses, then the rest);
+paced (takes and gives data lines at --rate bytes a second, and writes its own
+clock of each to the record file plus ".clock" as "conn<TAB>write|read<TAB>
+bytes<TAB>start<TAB>end", in seconds of its monotonic clock).
 """
 import argparse
 import socket
@@ -27,6 +30,30 @@ def record(path, conn, line):
     with lock:
         with open(path, "a", encoding="latin-1", newline="") as f:
             f.write(f"{conn}\t{line}\n")
+
+
+def clock(args, conn, direction, size, start, end):
+    with lock:
+        with open(args.record + ".clock", "a") as f:
+            f.write(f"{conn}\t{direction}\t{size}\t{start:.6f}\t{end:.6f}\n")
+
+
+def wait_until(moment):
+    while True:
+        left = moment - time.monotonic()
+        if left <= 0:
+            return
+        time.sleep(left)
+
+
+def send_paced(sock, payload, rate):
+    """Sends in pieces, each no sooner than the rate allows; returns the clock of the last."""
+    start, piece = time.monotonic(), 65536
+    for at in range(0, len(payload), piece):
+        part = payload[at:at + piece]
+        wait_until(start + (at + len(part)) / rate)
+        sock.sendall(part)
+    return start, time.monotonic()
 
 
 def serve(sock, conn, args):
@@ -44,16 +71,23 @@ def serve(sock, conn, args):
         buf = b""
         last_send = 1048576
         while True:
+            line_start = time.monotonic()  # when the first byte of this line was here
             while b"\n" not in buf:
                 data = sock.recv(1 << 20)
                 if not data:
                     return
+                if not buf:
+                    line_start = time.monotonic()
                 buf += data
             line, buf = buf.split(b"\n", 1)
             text = line.replace(b"\r", b"")
             if text and set(text) == {ord("!")}:
                 record(args.record, conn, f"<DATA {len(line) + 1}>")
-                if mode != "silent":
+                if mode == "paced":
+                    wait_until(line_start + (len(line) + 1) / args.rate)
+                    sock.sendall(b"OK\r\n")
+                    clock(args, conn, "write", len(line) + 1, line_start, time.monotonic())
+                elif mode != "silent":
                     sock.sendall(b"ERROR\r\n" if mode == "err" else b"OK\r\n")
                 continue
             s = text.decode("latin-1")
@@ -77,6 +111,9 @@ def serve(sock, conn, args):
                     sock.sendall(payload[len(payload) // 2:])
                     continue
                 sock.sendall(b"OK\r\n")
+                if mode == "paced":
+                    clock(args, conn, "read", len(payload), *send_paced(sock, payload, args.rate))
+                    continue
                 if mode == "closemid":
                     sock.sendall(payload[: len(payload) // 2])
                     return
@@ -96,8 +133,10 @@ def main():
     p.add_argument("--mode", default="normal")
     p.add_argument("--version", default="1.3")
     p.add_argument("--seconds", type=float, default=300)
+    p.add_argument("--rate", type=float, default=8 * 1048576)
     args = p.parse_args()
     open(args.record, "w").close()
+    open(args.record + ".clock", "w").close()
     lst = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     lst.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     lst.bind(("127.0.0.1", 0))
