@@ -1,7 +1,9 @@
 // The real Tarnwell.exe in graphical mode, driven through its main and status
 // windows: folder tests, units, result kinds, Cancel, continuous mode, Clear
-// Results and a folder that does not exist.
+// Results, a folder that does not exist, and the boxes of a server that cannot
+// be reached, by display mode.
 #include "installed_program.h"
+#include "loopback_port.h"
 
 #include <gtest/gtest.h>
 
@@ -315,4 +317,115 @@ TEST(MainWindow, LogRowThatCannotBeWrittenIsShownInTheStatus)
     CloseHandle(held);
     EXPECT_EQ(readFile(in.dir + "TWL Log.csv"), kHeaderRow);
     closeProgram(r);
+}
+
+namespace {
+
+// A port on 127.0.0.1 that refuses every connection (bound, never listening),
+// or a listener that takes each connection and closes it at once, before any
+// greeting.
+class LoopbackPort {
+public:
+    explicit LoopbackPort(bool acceptAndClose)
+    {
+        socket_ = loopbackListener(acceptAndClose ? 8 : 0, port_);
+        if (acceptAndClose)
+            thread_ = CreateThread(nullptr, 0, closeEach, this, 0, nullptr);
+    }
+    ~LoopbackPort()
+    {
+        closesocket(socket_);  // ends the accept loop
+        if (thread_) {
+            WaitForSingleObject(thread_, 5000);
+            CloseHandle(thread_);
+        }
+    }
+    int port() const { return port_; }
+
+private:
+    static DWORD WINAPI closeEach(LPVOID p)
+    {
+        auto* self = static_cast<LoopbackPort*>(p);
+        for (;;) {
+            SOCKET s = accept(self->socket_, nullptr, nullptr);
+            if (s == INVALID_SOCKET)
+                return 0;
+            closesocket(s);
+        }
+    }
+    SOCKET socket_;
+    HANDLE thread_ = nullptr;
+    int port_ = 0;
+};
+
+} // namespace
+
+// 57 and 633 show their boxes in graphical mode and in /D1 without continuous
+// testing only; otherwise the pass is logged and the countdown (or the end)
+// follows without a box.
+TEST(ServerFailures, BoxesByDisplayMode)
+{
+    struct Case {
+        const char* name;
+        const char* mode;  // "" for graphical: settings, the target typed, Start
+        int contTests;
+        bool acceptAndClose;  // false: the port refuses
+        const char* box;      // nullptr: none
+        DWORD exitCode;       // of an unattended run that ends by itself
+    } cases[] = {
+        {"graphical, refused", "", 0, false, "Error Opening Channel To TWL Server", 0},
+        {"graphical, no greeting", "", 0, true, "Error Communicating With TWL Server", 0},
+        {"graphical continuous, refused", "", 1, false, nullptr, 0},
+        {"/D1 continuous, no greeting", "/D1", 1, true, nullptr, 0},
+        {"/D1, no greeting", "/D1", 0, true, "Error Communicating With TWL Server", 0},
+        {"/D2, no greeting", "/D2", 0, true, nullptr, 633},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackPort port(c.acceptAndClose);
+        const std::string target = "127.0.0.1:" + std::to_string(port.port());
+        Install in = install("gui_server_fail");
+        const std::string log = in.dir + "TWL Log.csv";
+        const std::string options = target + ",0,1048576,1," + std::to_string(c.contTests) + ",2,0,1,0,1";
+        Running r;
+        if (std::string(c.mode) == "/D2") {
+            r.p = start(in, "/D2 (" + options + ")");
+            // A box would hold the run: ending by itself shows there was none.
+            EXPECT_EQ(driverWaitExit(r.p, kRunWait), c.exitCode);
+        } else {
+            if (*c.mode) {
+                r = startGraphical(in, std::string(c.mode) + " (" + options + ")");
+            } else {
+                writeFile(in.ini(), "[Default Settings]\r\nPackets=1\r\nLogFile=1\r\nContTests=" +
+                                        std::to_string(c.contTests) +
+                                        "\r\nWaitTime=2\r\n[Registration Information]\r\nVersion=3.5.0\r\n");
+                r = startGraphical(in);
+                ASSERT_NE(r.form, nullptr);
+                ASSERT_TRUE(driverSetText(field(r.form, 1000), target));
+                ASSERT_TRUE(driverClick(field(r.form, 1)));
+            }
+            ASSERT_NE(r.form, nullptr);
+            if (c.box) {
+                EXPECT_NE(takeBox(r.p, c.box), "");
+            } else {
+                // The countdown comes only after the pass has ended: no box held it.
+                HWND countdown = nullptr;
+                ASSERT_TRUE(driverWaitFor(
+                    [&] {
+                        countdown = driverFindWindow(r.p.pid(), kStatusClass);
+                        return countdown && driverIsVisible(driverFindChild(countdown, 1004));
+                    },
+                    kRunWait));
+                EXPECT_EQ(driverFindMessageBox(r.p.pid()), nullptr);
+                ASSERT_TRUE(driverClick(driverFindChild(countdown, 1003)));
+            }
+            ASSERT_TRUE(driverWaitFor([&] { return driverIsEnabled(field(r.form, 1)); }, kRunWait));
+        }
+        auto rows = logRows(log);
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_EQ(rows.back()[16], "Error Connecting to Server...");
+        EXPECT_EQ(rows.back()[9], "");
+        if (r.form)
+            closeProgram(r);
+    }
 }

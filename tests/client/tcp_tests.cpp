@@ -6,6 +6,7 @@
 #include "TestState.h"
 #include "Timer.h"
 #include "Transfer.h"
+#include "loopback_port.h"
 
 #include "sysinfo.h"
 
@@ -74,23 +75,6 @@ TEST(Protocol, VersionsAndTargets)
 }
 
 namespace {
-
-// A socket on a free port of 127.0.0.1; it listens unless the backlog is 0.
-SOCKET loopbackListener(int backlog, int& port)
-{
-    winsockStartup();
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    if (backlog > 0)
-        listen(s, backlog);
-    int len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-    return s;
-}
 
 // A one-connection peer on 127.0.0.1 that runs a script against the client.
 class ScriptedPeer {
