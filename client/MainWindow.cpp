@@ -324,6 +324,10 @@ LRESULT logViewOpen()
 
 LRESULT resultKindClick()
 {
+    // While the phases run, the streams are still writing their timing: the
+    // kind now checked is used when the pass computes its results.
+    if (testPhasesRunning)
+        return 0;
     resultsCompute();
     return 0;
 }

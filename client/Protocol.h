@@ -10,6 +10,9 @@ inline constexpr int kBinaryChunk = 1048576;
 inline constexpr int kDecimalChunk = 1000000;
 // The longest reply line the client accepts; a data line is never read as a reply.
 inline constexpr std::size_t kMaxReplyLength = 65536;
+// The most a reply may carry, line ends not counted: no data line is longer
+// than the largest chunk, so a peer that sends more is not speaking the protocol.
+inline constexpr long long kMaxMessageLength = kBinaryChunk;
 
 // The chunk size C, and how a packet crosses: K whole chunks, or one line of
 // the packet size when K is 0.

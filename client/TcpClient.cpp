@@ -147,11 +147,11 @@ TcpLink::LineRead TcpLink::readLine(std::string* keep, long long& count, bool& a
             for (std::size_t i = 0; i < take; ++i)
                 if (from[i] != '\r')
                     keep->push_back(from[i]);
-            if (keep->size() > kMaxReplyLength) {
-                error_ = 57;  // no reply is that long: the peer is not speaking the protocol
-                begin_ = end_;
-                return LineRead::Failed;
-            }
+        }
+        if ((keep && keep->size() > kMaxReplyLength) || count > kMaxMessageLength) {
+            error_ = 57;  // no reply is that long: the peer is not speaking the protocol
+            begin_ = end_;
+            return LineRead::Failed;
         }
         begin_ += take;
         if (lf) {

@@ -26,6 +26,7 @@
 
 int testRunFailedStatus = 0;
 bool testRunning = false;
+bool testPhasesRunning = false;
 bool testRunCloseRequested = false;
 
 namespace {
@@ -400,6 +401,7 @@ bool runPass(bool& prefixBuilt)
         }
     }
 
+    testPhasesRunning = true;
     openStatusWindow();
     if (testSettings.SimTests == 1)
         statusFormLayoutSimultaneous();
@@ -415,11 +417,12 @@ bool runPass(bool& prefixBuilt)
             runStreamThreads(testCacheDropThread, 10);
         }
         if (int number = testFilesTouch(false)) {
-            editSetText(mainStatusField, "Error Opening Test File...");
             testStatus = TestFileReopenFailed;
             int both = 3;
             resultsClearFields(both);
+            editSetText(mainStatusField, "Error Opening Test File...");
             fileFailureBox("Error opening test file...", number);
+            testPhasesRunning = false;
             closeStatusWindow();
             if (testSettings.DeleteTestFile == 1)
                 deleteTestFiles();
@@ -437,6 +440,7 @@ bool runPass(bool& prefixBuilt)
             deleteTestFiles();
         }
     }
+    testPhasesRunning = false;
     closeStatusWindow();
     passEnd();
     return testStatus != TestCancelled;
@@ -537,6 +541,6 @@ LRESULT testRun(HWND)
     controlSetFocus(mainStartButton);
     testRunning = false;
     if (testRunCloseRequested && IsWindow(mainWindow))
-        formClose(mainWindow, 0);
+        formClose(mainWindow, unattended() ? testRunFailedStatus : 0);
     return 0;
 }

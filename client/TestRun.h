@@ -8,6 +8,9 @@
 extern int testRunFailedStatus;
 // True while testRun runs; read by the main window's close handling.
 extern bool testRunning;
+// True from the write phase of a pass to the end of its read phase, while the
+// stream timing is being written (user-interface thread only).
+extern bool testPhasesRunning;
 // Set when the main window was asked to close during a test; testRun closes it at its end.
 extern bool testRunCloseRequested;
 

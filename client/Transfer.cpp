@@ -55,12 +55,13 @@ void writeToServer(int stream)
     for (int i = 1; i <= packetsPerStream; ++i) {
         long long packetTicks = 0;
         bool ok = link.sendText(commandLine("<TEST>", i == 1 ? std::to_string(packetsPerStream) : ""));
-        ok = ok && tcpReceiveReply(link, reply, 1) >= 0;
+        // The reply's text is not looked at, but a read that failed is a failed write.
+        ok = ok && tcpReceiveReply(link, reply, 1) > 0;
         ++packetsStarted;
         progress();
         for (int j = 1; j <= chunksOfPacket() && ok; ++j) {
             if (j > 1)
-                ok = link.sendText(commandLine("<TEST>")) && tcpReceiveReply(link, reply, 1) >= 0;
+                ok = link.sendText(commandLine("<TEST>")) && tcpReceiveReply(link, reply, 1) > 0;
             long long start = timerStart();
             ok = ok && link.sendText(chunkText);
             int got = ok ? tcpReceiveReply(link, reply, 1) : -1;

@@ -429,3 +429,52 @@ TEST(ServerFailures, BoxesByDisplayMode)
             closeProgram(r);
     }
 }
+
+namespace {
+
+struct WindowSearch {
+    DWORD pid;
+    const std::string* prefix;
+    HWND found;
+};
+
+BOOL CALLBACK windowSearchStep(HWND w, LPARAM p)
+{
+    auto* s = reinterpret_cast<WindowSearch*>(p);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if (owner == s->pid && driverClassName(w).rfind(*s->prefix, 0) == 0) {
+        s->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The first top-level window of the process whose class begins with the prefix, shown or not.
+HWND hiddenWindowOf(DWORD pid, const std::string& classPrefix)
+{
+    WindowSearch search{pid, &classPrefix, nullptr};
+    EnumWindows(windowSearchStep, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+} // namespace
+
+// An unattended run asked to close mid-pass ends as a cancelled run, and says so in its exit code.
+TEST(Unattended, CloseDuringAPassEndsCancelled)
+{
+    Install in = install("d3_close");
+    std::string folder = testTempFolder("twc_d3_close");
+    // A thousand flushed packets: far longer than the close takes to arrive.
+    DriverProcess p = start(in, "/D3 (" + noSlash(folder) + ",0,1000000,1000,0,0,1,1,0,1)");
+    HWND main = nullptr;
+    ASSERT_TRUE(driverWaitFor([&] { return (main = hiddenWindowOf(p.pid(), kMainClass)) && anyTestFile(folder); },
+                              kRunWait));
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(driverWaitExit(p, kRunWait), 1u);
+    auto rows = logRows(in.dir + "TWL Log.csv");
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows.back()[16], "Cancelled...");
+    EXPECT_FALSE(anyTestFile(folder));
+    removeTree(noSlash(folder));
+}

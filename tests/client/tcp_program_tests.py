@@ -197,6 +197,9 @@ class Failures(unittest.TestCase):
         # The one silent case: the greeting's wait runs its full minute.
         ("no greeting, silent", "nogreet", lambda p: options(p, 0, MB, 1), 633, CONNECT_FAILED, None),
         ("old server, 3 streams", "welcome", lambda p: options(p, 1, MB, 3), 6, TOO_OLD, ["<CLOS>"]),
+        # A "<TEST>" reply cut short is a failed write: no data line follows it.
+        ("reply cut short", "cutreply", lambda p: options(p, 0, MB, 2), 3, WRITE_FAILED,
+         ["<VERS>", NAME, "<TEST>2", "<CLOS>"]),
         ("ERROR to data lines", "err", lambda p: options(p, 0, MB, 2), 3, WRITE_FAILED,
          ["<VERS>", NAME, "<TEST>2", data(MB), "<CLOS>"]),
         ("close mid data line", "closemid", lambda p: options(p, 0, MB, 2), 4, READ_FAILED,

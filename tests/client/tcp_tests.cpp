@@ -196,6 +196,41 @@ TEST(TcpLink, ShortOrMissingDataFails)
     }
 }
 
+// A peer that never stops sending ends the read once it has carried more than
+// any reply may, without waiting for the peer to stop.
+TEST(TcpLink, EndlessSendingIsCutOff)
+{
+    struct Case {
+        const char* name;
+        std::string piece;  // sent again and again until the client closes
+        int keep;
+    } cases[] = {
+        {"data line without end", std::string(65536, '!'), 0},
+        {"short lines without end", "!!!!!!!!\r\n", 0},
+        {"reply lines without end", "xxxxxxxx\r\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer([&](SOCKET s) {
+            std::string block;
+            while (block.size() < 65536)
+                block += c.piece;
+            while (send(s, block.data(), static_cast<int>(block.size()), 0) > 0) {
+            }
+        });
+        TcpLink link;
+        ASSERT_EQ(link.open("127.0.0.1", peer.port()), 0);
+        std::string text;
+        int got = tcpReceiveReply(link, text, c.keep);
+        if (c.piece.find('\n') == std::string::npos)
+            EXPECT_EQ(got, 0);
+        else  // lines may end the message whenever the reader finds nothing waiting
+            EXPECT_TRUE(got == 0 || (got > 0 && got <= kMaxMessageLength)) << got;
+        EXPECT_LE(text.size(), kMaxReplyLength + 65536);
+        link.close();
+    }
+}
+
 TEST(TcpLink, SilenceTimesOutAndAClosedPortRefuses)
 {
     ScriptedPeer peer([](SOCKET s) { receiveUntil(s, 1); });

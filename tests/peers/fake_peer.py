@@ -14,6 +14,8 @@ with "ERROR"); closemid (closes half way through a data line it sends);
 short (sends data lines one byte short); closegreet (accepts and closes at
 once, no greeting); novers (answers "<VERS>" with a text that holds no number);
 dribble (sends "OK" and half a data line in one piece, pauses, then the rest);
+cutreply (answers the first "<TEST>" with "O" and shuts its sending side, then
+only records);
 paced (takes and gives data lines at --rate bytes a second, and writes its own
 clock of each to the record file plus ".clock" as "conn<TAB>write|read<TAB>
 bytes<TAB>start<TAB>end", in seconds of its monotonic clock).
@@ -70,6 +72,7 @@ def serve(sock, conn, args):
             sock.sendall(f"Connected to TWL Server v{args.version}.  Your IP address is 127.0.0.1.\r\n".encode())
         buf = b""
         last_send = 1048576
+        sending = True
         while True:
             line_start = time.monotonic()  # when the first byte of this line was here
             while b"\n" not in buf:
@@ -87,16 +90,20 @@ def serve(sock, conn, args):
                     wait_until(line_start + (len(line) + 1) / args.rate)
                     sock.sendall(b"OK\r\n")
                     clock(args, conn, "write", len(line) + 1, line_start, time.monotonic())
-                elif mode != "silent":
+                elif mode != "silent" and sending:
                     sock.sendall(b"ERROR\r\n" if mode == "err" else b"OK\r\n")
                 continue
             s = text.decode("latin-1")
             record(args.record, conn, s)
-            if mode == "silent":
+            if mode == "silent" or not sending:
                 continue
             tag = s[:6].upper()
             if tag == "<VERS>":
                 sock.sendall(b"TWL Server\r\n" if mode == "novers" else args.version.encode() + b"\r\n")
+            elif tag == "<TEST>" and mode == "cutreply":
+                sock.sendall(b"O")
+                sock.shutdown(socket.SHUT_WR)
+                sending = False
             elif tag in ("<BURS>", "<NOTE>", "<MISC>", "<TEST>"):
                 sock.sendall(b"OK\r\n")
             elif tag == "<SEND>":
