@@ -77,7 +77,7 @@ class Sampler:
     def __init__(self, exe, folder):
         self.exe, self.folder = exe, folder
         self.hwm = self.peak = self.threads = 0
-        self.size = 0  # VmSize at the last look
+        self.size = self.most_size = 0  # VmSize at the last look, and the most seen
         self.stopping = False
         self.thread = threading.Thread(target=self._run, daemon=True)
         self.thread.start()
@@ -94,6 +94,7 @@ class Sampler:
                     self.peak = max(self.peak, int(status["VmPeak"].split()[0]) * 1024)
                     self.threads = max(self.threads, int(status["Threads"]))
                     self.size = int(status["VmSize"].split()[0]) * 1024
+                    self.most_size = max(self.most_size, self.size)
                 except (OSError, KeyError, ValueError):
                     pid = None
             time.sleep(0.05)
@@ -478,7 +479,8 @@ def row_capacity(table, runs):
         s = server.stop()
         hwm.append(s.hwm)
         peak.append(s.peak)
-        grown.append(s.peak - idle)
+        # VmPeak holds a peak of Wine's own start-up; the load's growth is in VmSize.
+        grown.append(s.most_size - idle)
         threads.append(s.threads)
     c, v, g = median(done), median(peak), median(grown)
     table.add("clients completed", "%d" % c, "of %d" % LOAD_CLIENTS, "%.3f" % (c / LOAD_CLIENTS), "1.000",
