@@ -12,7 +12,9 @@
 
 namespace {
 
-constexpr std::size_t kBufferSize = 256 * 1024;
+// One receive can take a whole 1 MiB data line: each receive under Wine costs
+// a round trip through the wineserver. The size is fixed, whatever the packet.
+constexpr std::size_t kBufferSize = 1024 * 1024;
 
 int socketErrorNumber() { return errorNumberFromSocket(WSAGetLastError()); }
 
@@ -174,9 +176,11 @@ int TcpLink::receiveReply(std::string& text, int keep)
             failed = true;
             break;
         }
-        if (!moreWaiting())
-            break;
+        // "OK" ends the reply whatever follows; asking the socket first would
+        // cost a round trip inside the timed span.
         if (text == "OK")
+            break;
+        if (!moreWaiting())
             break;
         Sleep(0);
     }

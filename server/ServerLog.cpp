@@ -45,6 +45,17 @@ void postShow()
         showPosted = false;
 }
 
+// A label is set only when its number changed: every packet changes the
+// counters, and each repaint competes with the sessions for the wineserver.
+void labelShowCount(HWND label, int count)
+{
+    std::string text = std::to_string(count);
+    char shown[16] = {};
+    GetWindowTextA(label, shown, sizeof shown);
+    if (text != shown)
+        controlSetText(label, text);
+}
+
 // Opens the file once to learn whether it can be written.
 int fileAppendCheck(const std::string& path) { return serverFileAppend(path, ""); }
 
@@ -141,9 +152,9 @@ void serverLogShow()
         if (index >= 0)
             SendMessageA(serverLogList, LB_SETCARETINDEX, static_cast<WPARAM>(index), FALSE);
     }
-    controlSetText(serverLiveLabel, std::to_string(serverLiveCount.load()));
-    controlSetText(serverHitsLabel, std::to_string(serverHitCount.load()));
-    controlSetText(serverTestsLabel, std::to_string(serverTestCount.load()));
+    labelShowCount(serverLiveLabel, serverLiveCount.load());
+    labelShowCount(serverHitsLabel, serverHitCount.load());
+    labelShowCount(serverTestsLabel, serverTestCount.load());
 }
 
 void serverLogShutdown()

@@ -14,6 +14,11 @@
 namespace {
 
 constexpr std::size_t kReadPiece = 65536;
+// Every receive under Wine is a round trip through the wineserver, which all
+// sessions share. A receive that fills the buffer means a data line is
+// streaming in, so the buffer doubles up to this size; an idle or chatty
+// session keeps the small one.
+constexpr std::size_t kReceiveBufferMax = 1048576;
 
 struct SessionState {
     int slot = 0;
@@ -171,14 +176,16 @@ void sessionEnd(SessionState& s)
 
 bool LineReader::fill(Read& why)
 {
-    buffer_.resize(kReadPiece);
-    start_ = 0;
-    int n = recv(connection_, buffer_.data(), static_cast<int>(kReadPiece), 0);
+    if (buffer_.empty())
+        buffer_.resize(kReadPiece);
+    else if (size_ == buffer_.size() && buffer_.size() < kReceiveBufferMax)
+        buffer_.resize(buffer_.size() * 2);
+    start_ = size_ = 0;
+    int n = recv(connection_, buffer_.data(), static_cast<int>(buffer_.size()), 0);
     if (n > 0) {
-        buffer_.resize(static_cast<std::size_t>(n));
+        size_ = static_cast<std::size_t>(n);
         return true;
     }
-    buffer_.clear();
     if (n == 0)
         why = Read::closed;
     else
@@ -193,7 +200,7 @@ LineReader::Read LineReader::readLine(std::string& text, bool keep, long long& t
     endedAtLf = false;
     bool any = false;
     while (room > 0) {
-        if (start_ >= buffer_.size()) {
+        if (start_ >= size_) {
             Read why;
             if (!fill(why)) {
                 if (why == Read::timedOut && !any)
@@ -202,7 +209,7 @@ LineReader::Read LineReader::readLine(std::string& text, bool keep, long long& t
             }
         }
         const char* from = buffer_.data() + start_;
-        std::size_t avail = std::min(buffer_.size() - start_, room);
+        std::size_t avail = std::min(size_ - start_, room);
         const char* lf = static_cast<const char*>(std::memchr(from, '\n', avail));
         std::size_t n = lf ? static_cast<std::size_t>(lf - from) + 1 : avail;
         std::size_t body = lf ? n - 1 : n;
@@ -230,7 +237,7 @@ LineReader::Read LineReader::readLine(std::string& text, bool keep, long long& t
 
 bool LineReader::dataWaiting()
 {
-    if (start_ < buffer_.size())
+    if (start_ < size_)
         return true;
     u_long waiting = 0;
     return ioctlsocket(connection_, FIONREAD, &waiting) == 0 && waiting > 0;

@@ -25,7 +25,8 @@ private:
     bool fill(Read& why);
     SOCKET connection_;
     std::vector<char> buffer_;
-    std::size_t start_ = 0;
+    std::size_t start_ = 0;   // the next byte not yet taken
+    std::size_t size_ = 0;    // the bytes the last receive gave
 };
 
 // -1 nothing received, 0 a read failed after some data, else the bytes

@@ -1,0 +1,615 @@
+#!/usr/bin/env python3
+"""The benchmark behind bench/run (inside the sandbox, loopback only).
+
+    bench.py SOURCE_DIR BUILD_DIR RESULTS_MD [--runs N] [--rows 1,2,...]
+
+Every figure is the median of N runs (at least 5), the program's run and the
+reference tool's run taking turns.
+"""
+import argparse
+import asyncio
+import csv
+import io
+import json
+import os
+import platform
+import re
+import shutil
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+LOOPBACK = "127.0.0.1"
+MIB = 1048576
+SOURCE, BUILD, RESULTS = sys.argv[1:4]
+WINE_RUN = os.path.join(SOURCE, "tests", "harness", "wine-run")
+TWDRIVE = os.path.join(BUILD, "bin", "twdrive.exe")
+SERVER_QUIT = 1008
+WRITE_SPEED, UNITS, READ_SPEED, STATUS = 10, 11, 12, 16
+IPERF_SECONDS = 2
+LOAD_CLIENTS = 1000
+SCRATCH = tempfile.TemporaryDirectory(prefix="tw-bench-")
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind((LOOPBACK, 0))
+        return s.getsockname()[1]
+
+
+def program_folder(exe, parent=None):
+    folder = tempfile.mkdtemp(dir=parent or SCRATCH.name)
+    shutil.copy(os.path.join(BUILD, "bin", exe), folder)
+    return folder
+
+
+def gbit(bits_per_second):
+    return bits_per_second / 1e9
+
+
+# ---- memory and threads of a Wine process, from /proc --------------------------
+
+def wine_pid(exe, folder):
+    """The Linux process that runs EXE from FOLDER (Wine names it after the program)."""
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                comm = f.read().strip()
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                cmd = f.read().decode("latin-1")
+        except OSError:
+            continue
+        if comm == exe[:15] and os.path.basename(folder) in cmd:
+            return int(pid)
+    return None
+
+
+class Sampler:
+    """Polls one Wine process: peak resident and virtual size, most threads."""
+
+    def __init__(self, exe, folder):
+        self.exe, self.folder = exe, folder
+        self.hwm = self.peak = self.threads = 0
+        self.size = self.most_size = 0  # VmSize at the last look, and the most seen
+        self.stopping = False
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        pid = None
+        while not self.stopping:
+            pid = pid or wine_pid(self.exe, self.folder)
+            if pid:
+                try:
+                    with open(f"/proc/{pid}/status") as f:
+                        status = dict(line.split(":", 1) for line in f if ":" in line)
+                    self.hwm = max(self.hwm, int(status["VmHWM"].split()[0]) * 1024)
+                    self.peak = max(self.peak, int(status["VmPeak"].split()[0]) * 1024)
+                    self.threads = max(self.threads, int(status["Threads"]))
+                    self.size = int(status["VmSize"].split()[0]) * 1024
+                    self.most_size = max(self.most_size, self.size)
+                except (OSError, KeyError, ValueError):
+                    pid = None
+            time.sleep(0.05)
+
+    def stop(self):
+        self.stopping = True
+        self.thread.join()
+        return self
+
+
+# ---- the real programs ------------------------------------------------------------
+
+def drive(*args):
+    r = subprocess.run([WINE_RUN, TWDRIVE] + [str(a) for a in args], capture_output=True, text=True, timeout=120)
+    return r.returncode, r.stdout.strip()
+
+
+class TwlServer:
+    """TWL_Server.exe on a free loopback port, with no log file or table."""
+
+    def __init__(self):
+        self.folder = program_folder("TWL_Server.exe")
+        self.port = free_port()
+        with open(os.path.join(self.folder, "TWLS_Settings.ini"), "w", newline="") as f:
+            f.write("[Settings]\r\nPort=%d\r\nLogging=0\r\nTable=0\r\n" % self.port)
+        env = dict(os.environ, TW_TIMEOUT="1200")
+        self.proc = subprocess.Popen([WINE_RUN, os.path.join(self.folder, "TWL_Server.exe")], env=env,
+                                     start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        rc, self.window = drive("wait-window", "FORM_TWL_SERVER_MAINTWLS_CLASS:", 120000)
+        if rc != 0:
+            self.kill()
+            raise RuntimeError("the server window did not appear")
+        deadline = time.time() + 60
+        while not self._answers():
+            if time.time() > deadline:
+                self.kill()
+                raise RuntimeError("the server does not answer on port %d" % self.port)
+            time.sleep(0.2)
+        self.sampler = Sampler("TWL_Server.exe", self.folder)
+        time.sleep(1)
+        self.idle_size = self.sampler.size  # the address space Wine reserves up front
+
+    def _answers(self):
+        try:
+            with socket.create_connection((LOOPBACK, self.port), timeout=5) as s:
+                greeting = s.makefile("rb").readline()
+                s.sendall(b"<CLOS>\r\n")
+                return greeting.startswith(b"Connected to TWL Server")
+        except OSError:
+            return False
+
+    def stop(self):
+        self.sampler.stop()
+        drive("click", self.window, SERVER_QUIT)
+        try:
+            self.proc.wait(60)
+        except subprocess.TimeoutExpired:
+            self.kill()
+        shutil.rmtree(self.folder, ignore_errors=True)
+        return self.sampler
+
+    def kill(self):
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except OSError:
+            pass
+        self.proc.wait()
+
+
+class ClientRun:
+    """One Tarnwell.exe /D3 run of an option list; its CSV row and peak memory."""
+
+    def __init__(self, target, test_type, packet, count, cache_bypass=0, timeout=600):
+        self.folder = program_folder("Tarnwell.exe")
+        binary = packet % 1000 != 0
+        self.unit_base = 1024.0 if binary else 1000.0
+        option_list = f"{target},{test_type},{packet},{count},0,0,{cache_bypass},1,0,1"
+        sampler = Sampler("Tarnwell.exe", self.folder)
+        env = dict(os.environ, TW_TIMEOUT=str(timeout))
+        started = time.time()
+        r = subprocess.run([WINE_RUN, os.path.join(self.folder, "Tarnwell.exe"), "/D3", option_list],
+                           cwd=self.folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=timeout + 30)
+        self.seconds = time.time() - started
+        self.memory = sampler.stop()
+        self.rc = r.returncode
+        self.row = self._last_row()
+        shutil.rmtree(self.folder, ignore_errors=True)
+        # A finished pass names its kind of result there, a failed one its error.
+        if self.rc != 0 or not self.row or "Error" in self.row[STATUS]:
+            raise RuntimeError("client run %s ended with %s, row %r" % (option_list, self.rc, self.row))
+
+    def _last_row(self):
+        try:
+            with open(os.path.join(self.folder, "TWL Log.csv"), encoding="latin-1", newline="") as f:
+                rows = list(csv.reader(io.StringIO(f.read())))
+        except OSError:
+            return None
+        return rows[-1] if rows else None
+
+    def _speed(self, field):
+        # Unit index 1: megabits, in the run's base (1024 for a binary packet size).
+        return float(self.row[field].replace(",", "")) * self.unit_base ** 2
+
+    @property
+    def write(self):
+        return self._speed(WRITE_SPEED)
+
+    @property
+    def read(self):
+        return self._speed(READ_SPEED)
+
+
+# ---- reference tools --------------------------------------------------------------
+
+class Iperf:
+    def __init__(self):
+        self.port = free_port()
+        self.proc = subprocess.Popen(["iperf3", "-s", "-B", LOOPBACK, "-p", str(self.port)],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
+
+    def run(self, streams):
+        r = subprocess.run(["iperf3", "-c", LOOPBACK, "-p", str(self.port), "-P", str(streams),
+                            "-t", str(IPERF_SECONDS), "-J"], capture_output=True, text=True, timeout=60)
+        end = json.loads(r.stdout)["end"]
+        return end["sum_received"]["bits_per_second"]
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+def dd(*args):
+    r = subprocess.run(["dd"] + list(args), capture_output=True, text=True, env=dict(os.environ, LC_ALL="C"))
+    m = re.search(r"(\d+) bytes .* copied, ([0-9.e+-]+) s", r.stderr)
+    if r.returncode != 0 or not m:
+        raise RuntimeError("dd %s: %s" % (" ".join(args), r.stderr))
+    return 8 * int(m.group(1)) / float(m.group(2))
+
+
+# ---- the counting peer: a stand-in server with its own clock ------------------------
+
+class CountingPeer:
+    """Speaks the test protocol on 127.0.0.1 and times each data line it is sent
+    on its own clock: from sending the OK that lets the client start the line
+    to the line's LF arriving."""
+
+    def __init__(self):
+        self.lst = socket.socket()
+        self.lst.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.lst.bind((LOOPBACK, 0))
+        self.lst.listen(64)
+        self.port = self.lst.getsockname()[1]
+        self.lock = threading.Lock()
+        self.reset()
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def reset(self):
+        with self.lock:
+            self.write_bytes = self.write_seconds = 0
+            self.read_bytes = 0
+
+    def _accept(self):
+        while True:
+            try:
+                s, _ = self.lst.accept()
+            except OSError:
+                return
+            s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            threading.Thread(target=self._serve, args=(s,), daemon=True).start()
+
+    def _serve(self, s):
+        buf = bytearray(4 * MIB)
+        view = memoryview(buf)
+        pending = b""
+        last_send = MIB
+        with s:
+            s.sendall(b"Connected to TWL Server v1.3.  Your IP address is 127.0.0.1.\r\n")
+            while True:
+                while b"\n" not in pending:
+                    n = s.recv_into(buf)
+                    if not n:
+                        return
+                    pending += view[:n]
+                line, pending = pending.split(b"\n", 1)
+                tag = line[:6].upper()
+                if tag == b"<TEST>":
+                    # The client starts its clock once it has this OK.
+                    sent_ok = time.perf_counter()
+                    s.sendall(b"OK\r\n")
+                    self._data_line(s, pending, buf, view, sent_ok)
+                    pending = b""
+                    s.sendall(b"OK\r\n")
+                elif tag == b"<SEND>":
+                    digits = re.sub(rb"\D", b"", line[6:])
+                    last_send = int(digits) if digits else last_send
+                    payload = b"!" * max(last_send - 2, 0) + b"\r\n"
+                    s.sendall(b"OK\r\n" + payload)
+                    with self.lock:
+                        self.read_bytes += len(payload)
+                elif tag == b"<VERS>":
+                    s.sendall(b"1.3\r\n")
+                elif tag == b"<CLOS>":
+                    return
+                elif tag in (b"<BURS>", b"<NOTE>", b"<MISC>"):
+                    s.sendall(b"OK\r\n")
+
+    def _data_line(self, s, pending, buf, view, sent_ok):
+        """Reads one data line: the client sends nothing after its LF until the OK."""
+        count = len(pending)
+        ended = pending.endswith(b"\n")
+        while not ended:
+            n = s.recv_into(buf)
+            if not n:
+                return
+            count += n
+            ended = buf[n - 1] == 10
+        spent = time.perf_counter() - sent_ok
+        with self.lock:
+            self.write_bytes += count
+            self.write_seconds += spent
+
+    def close(self):
+        self.lst.close()
+
+
+# ---- the load client: many sessions at once -------------------------------------------
+
+async def load_session(port, all_connected, connected, results, connecting):
+    try:
+        # The server listens with a backlog of 5: more connects at once than
+        # that lose their SYN and wait for its resend, seconds later.
+        async with connecting:
+            reader, writer = await asyncio.wait_for(asyncio.open_connection(LOOPBACK, port), 120)
+            greeting = await asyncio.wait_for(reader.readline(), 120)
+    except (OSError, asyncio.TimeoutError):
+        results.append("connect failed")
+        connected()
+        return
+    try:
+        connected()
+        await asyncio.wait_for(all_connected.wait(), 180)
+        writer.write(b"<VERS>\r\n")
+        version = await asyncio.wait_for(reader.readline(), 120)
+        writer.write(b"<TEST>1\r\n")
+        ok1 = await asyncio.wait_for(reader.readline(), 120)
+        writer.write(b"!" * 9998 + b"\r\n")
+        ok2 = await asyncio.wait_for(reader.readline(), 120)
+        writer.write(b"<SEND>10000\r\n")
+        ok3 = await asyncio.wait_for(reader.readline(), 120)
+        data = await asyncio.wait_for(reader.readline(), 120)
+        writer.write(b"<CLOS>\r\n")
+        await writer.drain()
+        good = (greeting.startswith(b"Connected to TWL Server") and version == b"1.3\r\n" and
+                ok1 == ok2 == ok3 == b"OK\r\n" and len(data) == 10000)
+        results.append("completed" if good else "wrong reply")
+    except (OSError, asyncio.TimeoutError, asyncio.IncompleteReadError) as e:
+        results.append(type(e).__name__)
+    finally:
+        writer.close()
+
+
+async def load_run(port, clients):
+    all_connected = asyncio.Event()
+    results = []
+    count = [0]
+
+    def connected():
+        count[0] += 1
+        if count[0] == clients:
+            all_connected.set()
+
+    connecting = asyncio.Semaphore(4)
+    await asyncio.gather(*(load_session(port, all_connected, connected, results, connecting)
+                           for _ in range(clients)))
+    kinds = {k: results.count(k) for k in set(results)}
+    if set(kinds) != {"completed"}:
+        print("    load run ended:", kinds, flush=True)
+    return results.count("completed")
+
+
+# ---- rows ---------------------------------------------------------------------------
+
+def median(values):
+    return statistics.median(values)
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, name, ours, reference, ratio, target, met):
+        self.rows.append((name, ours, reference, ratio, target, "met" if met else "MISSED"))
+        print("  %-42s %-26s %-26s %-8s %s" % self.rows[-1][:5], flush=True)
+
+
+def row_one_stream(table, runs, iperf):
+    print("1. loopback, one stream", flush=True)
+    server = TwlServer()
+    writes, reads, refs = [], [], []
+    for _ in range(runs):
+        c = ClientRun(f"{LOOPBACK}:{server.port}", 0, MIB, 100)
+        writes.append(c.write)
+        reads.append(c.read)
+        refs.append(iperf.run(1))
+    server.stop()
+    w, r, ref = median(writes), median(reads), median(refs)
+    table.add("1 stream write, 100 x 1 MiB (Gbit/s)", "%.2f" % gbit(w), "iperf3 -P 1: %.2f" % gbit(ref),
+              "%.2f" % (w / ref), ">= 0.50", w / ref >= 0.5)
+    table.add("1 stream read, 100 x 1 MiB (Gbit/s)", "%.2f" % gbit(r), "iperf3 -P 1: %.2f" % gbit(ref),
+              "%.2f" % (r / ref), ">= 0.50", r / ref >= 0.5)
+
+
+def row_streams(table, runs, iperf):
+    print("2. loopback, 8 and 25 streams", flush=True)
+    server = TwlServer()
+    for streams in (8, 25):
+        writes, reads, refs = [], [], []
+        for _ in range(runs):
+            c = ClientRun(f"{LOOPBACK}:{server.port}", 1, 100 * MIB, streams)
+            writes.append(c.write)
+            reads.append(c.read)
+            refs.append(iperf.run(streams))
+        w, r, ref = median(writes), median(reads), median(refs)
+        target = ">= 0.50" if streams == 8 else "-"
+        for what, v in (("write", w), ("read", r)):
+            table.add("%d streams %s, 100 MiB each (Gbit/s)" % (streams, what), "%.2f" % gbit(v),
+                      "iperf3 -P %d: %.2f" % (streams, gbit(ref)), "%.2f" % (v / ref), target,
+                      streams != 8 or v / ref >= 0.5)
+    server.stop()
+
+
+def row_accuracy(table, runs):
+    print("3. accuracy against the counting peer", flush=True)
+    peer = CountingPeer()
+    ratios, read_counts = [], []
+    for _ in range(runs):
+        peer.reset()
+        c = ClientRun(f"{LOOPBACK}:{peer.port}", 0, MIB, 100)
+        peer_speed = 8 * peer.write_bytes / peer.write_seconds
+        ratios.append((c.write / peer_speed, c.write, peer_speed, peer.write_bytes))
+        read_counts.append(peer.read_bytes)
+    peer.close()
+    ratios.sort()
+    ratio, client, counted, nbytes = ratios[len(ratios) // 2]
+    table.add("write speed, client / server clock", "%.3f Gbit/s" % gbit(client),
+              "peer: %.3f Gbit/s" % gbit(counted), "%.3f" % ratio, "0.98-1.02", abs(ratio - 1) <= 0.02)
+    table.add("bytes the peer counted (write, read)", "%d" % (100 * MIB), "%d, %d" % (nbytes, median(read_counts)),
+              "%.3f" % (nbytes / (100 * MIB)), "1.000", nbytes == 100 * MIB == median(read_counts))
+
+
+def row_folders(table, runs):
+    print("4. folder test against dd", flush=True)
+    for kind, parent in (("tmpfs", "/dev/shm"), ("disk", "/var/tmp")):
+        writes, reads, dd_writes, dd_reads = [], [], [], []
+        for _ in range(runs):
+            folder = tempfile.mkdtemp(prefix="tw-bench-", dir=parent)
+            try:
+                c = ClientRun("Z:" + folder.replace("/", "\\"), 0, MIB, 100, cache_bypass=1)
+                writes.append(c.write)
+                reads.append(c.read)
+                f = os.path.join(folder, "dd.bin")
+                dd_writes.append(dd("if=/dev/zero", "of=" + f, "bs=1M", "count=100", "oflag=sync"))
+                dd_reads.append(dd("if=" + f, "of=/dev/null", "bs=1M"))
+            finally:
+                shutil.rmtree(folder, ignore_errors=True)
+        for what, ours, ref, dd_args in (("write", writes, dd_writes, "oflag=sync"), ("read", reads, dd_reads, "")):
+            a, b = median(ours), median(ref)
+            table.add("%s folder %s, 100 x 1 MiB (Gbit/s)" % (kind, what), "%.2f" % gbit(a),
+                      ("dd %s: %.2f" % (dd_args, gbit(b))).replace("  ", " "), "%.2f" % (a / b), "-", True)
+
+
+def row_capacity(table, runs):
+    print("5. server capacity, %d clients at once" % LOAD_CLIENTS, flush=True)
+    done, hwm, peak, grown, threads = [], [], [], [], []
+    for _ in range(runs):
+        server = TwlServer()
+        done.append(asyncio.run(load_run(server.port, LOAD_CLIENTS)))
+        time.sleep(0.5)
+        idle = server.idle_size
+        s = server.stop()
+        hwm.append(s.hwm)
+        peak.append(s.peak)
+        # VmPeak holds a peak of Wine's own start-up; the load's growth is in VmSize.
+        grown.append(s.most_size - idle)
+        threads.append(s.threads)
+    c, v, g = median(done), median(peak), median(grown)
+    table.add("clients completed", "%d" % c, "of %d" % LOAD_CLIENTS, "%.3f" % (c / LOAD_CLIENTS), "1.000",
+              c == LOAD_CLIENTS)
+    table.add("server peak virtual (VmPeak, MiB)", "%.0f" % (v / MIB), "idle: %.0f" % ((v - g) / MIB), "-", "-", True)
+    table.add("server virtual growth under load (MiB)", "%.0f" % (g / MIB), "limit 1536", "%.2f" % (g / (1536 * MIB)),
+              "< 1.00", g < 1536 * MIB)
+    table.add("server peak resident (VmHWM, MiB)", "%.0f" % (median(hwm) / MIB), "-", "-", "-", True)
+    table.add("server threads at most", "%d" % median(threads), "-", "-", "-", True)
+
+
+def row_client_cost(table, runs):
+    print("6. client memory, 25 streams", flush=True)
+    server = TwlServer()
+    big, small = [], []
+    for _ in range(runs):
+        big.append(ClientRun(f"{LOOPBACK}:{server.port}", 1, 1000000000, 25).memory)
+        small.append(ClientRun(f"{LOOPBACK}:{server.port}", 1, 100000000, 25).memory)
+    server.stop()
+    for what, key in (("resident (VmHWM)", "hwm"), ("virtual (VmPeak)", "peak")):
+        a = median([getattr(m, key) for m in big])
+        b = median([getattr(m, key) for m in small])
+        table.add("client %s, 1 GB vs 100 MB packets (MiB)" % what, "%.0f" % (a / MIB), "100 MB: %.0f" % (b / MIB),
+                  "%.2f" % (a / b), "<= 1.10", a / b <= 1.10)
+
+
+# ---- report -------------------------------------------------------------------------
+
+def machine():
+    model = "unknown"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    wine = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()
+    iperf = subprocess.run(["iperf3", "--version"], capture_output=True, text=True).stdout.splitlines()[0]
+    return "%d cores, %s; Linux %s; %s; %s" % (os.cpu_count(), model, platform.release(), wine, iperf)
+
+
+NOTE = """# Benchmark results
+
+Written by `bench/run` on {date}, {runs} runs per figure, on this machine:
+{machine}.
+
+Everything ran inside the test sandbox (a network namespace with only
+loopback); all traffic went to 127.0.0.1. Each figure is the median of {runs}
+runs, the program's run and the reference tool's run taking turns. "Ratio" is
+the program's figure over the reference figure.
+
+What the rows mean:
+1. One stream: Tarnwell.exe against TWL_Server.exe, both under Wine, 100
+   successive packets of 1 MiB. Write and read speed are the ones the client
+   reports (its log row), against `iperf3 -c 127.0.0.1` (one stream, {iperf_s} s,
+   the receiver's figure) run between each pair of client runs.
+2. 8 and 25 streams: a simultaneous test with one 100 MiB packet per stream (sent
+   as 1 MiB data lines), the aggregate speed the client reports, against
+   `iperf3 -P 8` and `-P 25`.
+3. Accuracy: the client tests a counting peer instead of TWL_Server.exe. The peer
+   is a Python program on 127.0.0.1 that speaks the same protocol, counts every
+   byte of each data line and times it on its own clock, from sending the OK
+   after which the client starts the line to the line's LF arriving. The
+   ratio is the client's write speed over bytes/time on the peer's clock. The
+   read direction has no honest server-side clock (a send finishes when the data
+   is in the kernel's buffer, not when the client has it), so for reads only the
+   byte count is checked. TWL_Server.exe itself counts no bytes.
+4. Folder test: the client's folder test (100 x 1 MiB, "bypass disk cache" on)
+   to a tmpfs folder (/dev/shm) and to a disk folder (/var/tmp), against `dd` of
+   the same size. With the bypass on, the client flushes the file after every
+   1 MiB write, which `dd oflag=sync` matches; its read phase opens the files
+   without buffering first, which under Wine does not drop the page cache, so the
+   reads come from memory in both, and dd reads without `iflag=direct`.
+5. Server capacity: a fresh TWL_Server.exe and {clients} Python clients (asyncio)
+   that all connect first, at most 4 connects pending at a time since the server
+   listens with a backlog of 5, and, once every one holds its session and its
+   greeting, each run a small
+   test: `<VERS>`, a 10,000-byte `<TEST>`, a 10,000-byte `<SEND>` and `<CLOS>`.
+   Peak memory and threads are read from /proc of the Wine process of
+   TWL_Server.exe (VmPeak, VmHWM, Threads). Wine reserves most of a 32-bit
+   process's address space up front (the idle server and the client show about
+   3.1 GiB of VmSize before any work), so VmPeak cannot be held against the
+   1.5 GiB limit itself; the growth of VmPeak over the idle server's VmSize is.
+6. Client cost: the peak memory of the Wine process of Tarnwell.exe in a 25-stream
+   simultaneous test with 1 GB packets against the same with 1 MB packets.
+
+"""
+
+
+def write_results(table, runs):
+    lines = [NOTE.format(date=time.strftime("%Y-%m-%d %H:%M"), runs=runs, machine=machine(), iperf_s=IPERF_SECONDS,
+                         clients=LOAD_CLIENTS)]
+    lines.append("| row | Tarnwell | reference | ratio | target | |")
+    lines.append("|---|---|---|---|---|---|")
+    for r in table.rows:
+        lines.append("| " + " | ".join(r) + " |")
+    with open(RESULTS, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--runs", type=int, default=5)
+    p.add_argument("--rows", default="1,2,3,4,5,6")
+    args = p.parse_args(sys.argv[4:])
+    wanted = set(int(x) for x in args.rows.split(","))
+    table = Table()
+    started = time.time()
+    iperf = Iperf()
+    try:
+        if 1 in wanted:
+            row_one_stream(table, args.runs, iperf)
+        if 2 in wanted:
+            row_streams(table, args.runs, iperf)
+    finally:
+        iperf.stop()
+    if 3 in wanted:
+        row_accuracy(table, args.runs)
+    if 4 in wanted:
+        row_folders(table, args.runs)
+    if 5 in wanted:
+        row_capacity(table, args.runs)
+    if 6 in wanted:
+        row_client_cost(table, args.runs)
+    write_results(table, args.runs)
+    print("\n%-44s %-26s %-26s %-8s %-9s" % ("row", "Tarnwell", "reference", "ratio", "target"))
+    for r in table.rows:
+        print("%-44s %-26s %-26s %-8s %-9s %s" % r)
+    print("\n%.0f s; written to %s" % (time.time() - started, RESULTS))
+
+
+if __name__ == "__main__":
+    main()
