@@ -447,6 +447,52 @@ def row_accuracy(table, runs):
               "%.3f" % (nbytes / (100 * MIB)), "1.000", nbytes == 100 * MIB == median(read_counts))
 
 
+PACED_RATE = 25 * MIB  # bytes a second, each direction
+
+
+def row_paced_accuracy(table, runs):
+    """The client's speeds against a peer that sets the pace and keeps its own clock.
+
+    At full loopback speed a 1 MiB packet lasts a fraction of a millisecond, and
+    the two clocks differ by the time each process takes to wake. The test
+    suite's fake peer, in its paced mode, takes and gives every data line at a
+    set rate, so a packet lasts about 40 ms and both clocks time the same
+    transfer.
+    """
+    print("3. accuracy at a set pace", flush=True)
+    folder = tempfile.mkdtemp(dir=SCRATCH.name)
+    ready, record = os.path.join(folder, "port"), os.path.join(folder, "record.txt")
+    peer = subprocess.Popen([sys.executable, os.path.join(SOURCE, "tests", "peers", "fake_peer.py"), "--ready", ready,
+                             "--record", record, "--mode", "paced", "--rate", str(PACED_RATE), "--seconds", "3600"])
+    try:
+        while not (os.path.exists(ready) and open(ready).read().strip()):
+            time.sleep(0.05)
+        port = int(open(ready).read())
+        ratios = {"write": [], "read": []}
+        for _ in range(runs):
+            open(record + ".clock", "w").close()
+            c = ClientRun(f"{LOOPBACK}:{port}", 0, MIB, 50)
+            time.sleep(0.3)  # the peer writes its last clock line
+            spans = {"write": [0, 0.0], "read": [0, 0.0]}
+            with open(record + ".clock") as f:
+                for line in f:
+                    _, direction, size, start, end = line.split("\t")
+                    spans[direction][0] += int(size)
+                    spans[direction][1] += float(end) - float(start)
+            for direction, speed in (("write", c.write), ("read", c.read)):
+                nbytes, seconds = spans[direction]
+                ratios[direction].append((speed / (8 * nbytes / seconds), speed, 8 * nbytes / seconds))
+    finally:
+        peer.kill()
+        peer.wait()
+    for direction in ("write", "read"):
+        got = sorted(ratios[direction])
+        ratio, client, counted = got[len(got) // 2]
+        table.add("%s speed at %d MiB/s, client / peer clock" % (direction, PACED_RATE // MIB),
+                  "%.1f Mbit/s" % (client / 1e6), "peer: %.1f Mbit/s" % (counted / 1e6), "%.3f" % ratio,
+                  "0.98-1.02", abs(ratio - 1) <= 0.02)
+
+
 def row_folders(table, runs):
     print("4. folder test against dd", flush=True)
     for kind, parent in (("tmpfs", "/dev/shm"), ("disk", "/var/tmp")):
@@ -546,7 +592,16 @@ What the rows mean:
    ratio is the client's write speed over bytes/time on the peer's clock. The
    read direction has no honest server-side clock (a send finishes when the data
    is in the kernel's buffer, not when the client has it), so for reads only the
-   byte count is checked. TWL_Server.exe itself counts no bytes.
+   byte count is checked. TWL_Server.exe itself counts no bytes. At full
+   loopback speed a 1 MiB packet lasts a fraction of a millisecond, so this
+   ratio mostly shows how long each process takes to wake on the other's
+   reply. The paced rows measure the client's report itself: the test suite's
+   fake peer (tests/peers/fake_peer.py, paced mode) takes and gives every data
+   line at {paced} MiB/s and times each on its own clock (a write from the
+   line's first byte to its OK, a read from its OK to the last piece sent),
+   (50 successive packets of 1 MiB), so a packet lasts about 40 ms on both
+   clocks; the ratio is the client's speed over the peer's bytes and time, for
+   writes and for reads.
 4. Folder test: the client's folder test (100 x 1 MiB, "bypass disk cache" on)
    to a tmpfs folder (/dev/shm) and to a disk folder (/var/tmp), against `dd` of
    the same size. With the bypass on, the client flushes the file after every
@@ -564,14 +619,16 @@ What the rows mean:
    3.1 GiB of VmSize before any work), so VmPeak cannot be held against the
    1.5 GiB limit itself; the growth of VmPeak over the idle server's VmSize is.
 6. Client cost: the peak memory of the Wine process of Tarnwell.exe in a 25-stream
-   simultaneous test with 1 GB packets against the same with 1 MB packets.
+   simultaneous test with 1 GB packets against the same with 100 MB packets.
+   One run of each: a peak of memory, not a speed, and the 1 GB run alone moves
+   50 GB.
 
 """
 
 
 def write_results(table, runs):
     lines = [NOTE.format(date=time.strftime("%Y-%m-%d %H:%M"), runs=runs, machine=machine(), iperf_s=IPERF_SECONDS,
-                         clients=LOAD_CLIENTS)]
+                         clients=LOAD_CLIENTS, paced=PACED_RATE // MIB)]
     lines.append("| row | Tarnwell | reference | ratio | target | |")
     lines.append("|---|---|---|---|---|---|")
     for r in table.rows:
@@ -598,12 +655,13 @@ def main():
         iperf.stop()
     if 3 in wanted:
         row_accuracy(table, args.runs)
+        row_paced_accuracy(table, args.runs)
     if 4 in wanted:
         row_folders(table, args.runs)
     if 5 in wanted:
         row_capacity(table, args.runs)
     if 6 in wanted:
-        row_client_cost(table, args.runs)
+        row_client_cost(table, 1)
     write_results(table, args.runs)
     print("\n%-44s %-26s %-26s %-8s %-9s" % ("row", "Tarnwell", "reference", "ratio", "target"))
     for r in table.rows:

@@ -18,7 +18,7 @@ constexpr std::size_t kReadPiece = 65536;
 // sessions share. A receive that fills the buffer means a data line is
 // streaming in, so the buffer doubles up to this size; an idle or chatty
 // session keeps the small one.
-constexpr std::size_t kReceiveBufferMax = 1048576;
+constexpr std::size_t kReceiveBufferMax = 262144;
 
 struct SessionState {
     int slot = 0;
