@@ -388,7 +388,8 @@ class Table:
         self.rows = []
 
     def add(self, name, ours, reference, ratio, target, met):
-        self.rows.append((name, ours, reference, ratio, target, "met" if met else "MISSED"))
+        verdict = "" if target == "-" else "met" if met else "MISSED"  # a figure without a target
+        self.rows.append((name, ours, reference, ratio, target, verdict))
         print("  %-42s %-26s %-26s %-8s %s" % self.rows[-1][:5], flush=True)
 
 
