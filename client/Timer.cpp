@@ -14,11 +14,9 @@ int timerPrecisionDigits = 3;
 std::atomic<double> sleep10Ms{0.0};
 
 namespace {
+
 // 1 while the probe thread runs; 0 before it starts and after it ends.
 std::atomic<int> probeRunning{0};
-} // namespace
-
-namespace {
 
 std::mutex probeTextLock;
 std::string probeText;

@@ -50,9 +50,7 @@ void postShow()
 void labelShowCount(HWND label, int count)
 {
     std::string text = std::to_string(count);
-    char shown[16] = {};
-    GetWindowTextA(label, shown, sizeof shown);
-    if (text != shown)
+    if (controlGetText(label) != text)
         controlSetText(label, text);
 }
 
