@@ -563,7 +563,7 @@ def machine():
             if line.startswith("model name"):
                 model = line.split(":", 1)[1].strip()
                 break
-    wine = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()
+    wine = subprocess.run([os.environ.get("WINELOADER", "wine"), "--version"], capture_output=True, text=True).stdout.strip()
     iperf = subprocess.run(["iperf3", "--version"], capture_output=True, text=True).stdout.splitlines()[0]
     return "%d cores, %s; Linux %s; %s; %s" % (os.cpu_count(), model, platform.release(), wine, iperf)
 

@@ -146,7 +146,9 @@ TcpLink::LineRead TcpLink::readLine(std::string* keep, long long& count, bool& a
             ++crs;
         count += static_cast<long long>(take) - crs;
         if (keep) {
-            for (std::size_t i = 0; i < take; ++i)
+            // One receive may bring up to the whole buffer: keep no more than
+            // one byte past the longest reply, however the peer sends.
+            for (std::size_t i = 0; i < take && keep->size() <= kMaxReplyLength; ++i)
                 if (from[i] != '\r')
                     keep->push_back(from[i]);
         }

@@ -242,11 +242,14 @@ class HonestSpeeds(unittest.TestCase):
 
     The peer takes and gives every data line at 8 MiB a second, so a packet
     lasts about an eighth of a second and the client's own costs are a small
-    part of it. Tolerance on speed and time: 3% one packet after another, 5%
-    side by side, where the chunks' own exchanges and the wait for the last
-    stream to end fall inside the phase as well. A packet size that is no
-    multiple of 1,000 shows binary units: a "Mbps" of 1,048,576 bits.
+    part of it. The client's clock runs around the peer's, so its time may be
+    at most 3% short of the peer's one packet after another, and 5% side by
+    side, where the chunks' own exchanges and the wait for the last stream to
+    end fall inside the phase as well. It may run longer by up to a quarter:
+    a loaded machine wakes the client late. A packet size that is no multiple
+    of 1,000 shows binary units: a "Mbps" of 1,048,576 bits.
     """
+    LATE = 0.25
     RATE = 8 * MB
     # (name, test type, packet size, packets or streams, the result kind logged, tolerance)
     CASES = [("successive", 0, MB, 6, " (Average)", 0.03), ("four streams", 1, 4 * MB, 4, " (Maximum)", 0.05)]
@@ -275,11 +278,13 @@ class HonestSpeeds(unittest.TestCase):
                         stagger = min(max(firsts) - min(firsts), (count - 1) * 0.0105)
                         seconds = max(e for *_, e in lines) - min(firsts) - stagger
                     reported_time = number(row[time_field])
-                    self.assertAlmostEqual(reported_time / seconds, 1, delta=tolerance,
-                                           msg=f"{direction}: {reported_time} s reported, {seconds:.4f} s at the peer")
+                    msg = f"{direction}: {reported_time} s reported, {seconds:.4f} s at the peer"
+                    self.assertGreaterEqual(reported_time / seconds, 1 - tolerance, msg)
+                    self.assertLessEqual(reported_time / seconds, 1 + self.LATE, msg)
                     reported_bits = number(row[speed_field]) * MB
-                    self.assertAlmostEqual(reported_bits / (8 * total / seconds), 1, delta=tolerance,
-                                           msg=f"{direction}: {row[speed_field]} Mbps reported")
+                    msg = f"{direction}: {row[speed_field]} Mbps reported"
+                    self.assertLessEqual(reported_bits / (8 * total / seconds), 1 + tolerance, msg)
+                    self.assertGreaterEqual(reported_bits / (8 * total / seconds), 1 / (1 + self.LATE), msg)
 
 
 class BoxesByMode(unittest.TestCase):

@@ -192,7 +192,7 @@ TEST(TcpLink, ShortOrMissingDataFails)
         ASSERT_EQ(link.open("127.0.0.1", peer.port()), 0);
         std::string text;
         EXPECT_EQ(tcpReceiveReply(link, text, c.keep), c.result);
-        EXPECT_LE(text.size(), kMaxReplyLength + 65536);
+        EXPECT_LE(text.size(), kMaxReplyLength + 1);
     }
 }
 
@@ -226,7 +226,7 @@ TEST(TcpLink, EndlessSendingIsCutOff)
             EXPECT_EQ(got, 0);
         else  // lines may end the message whenever the reader finds nothing waiting
             EXPECT_TRUE(got == 0 || (got > 0 && got <= kMaxMessageLength)) << got;
-        EXPECT_LE(text.size(), kMaxReplyLength + 65536);
+        EXPECT_LE(text.size(), kMaxReplyLength + 1);
         link.close();
     }
 }
@@ -268,16 +268,17 @@ TEST(TcpLink, SendsLargeTextWhole)
 
 namespace {
 
-// A peer for many connections that answers the n-th one accepted n x 3 ms
+// A peer for many connections that answers the n-th one accepted n x 20 ms
 // late: every data line it takes is acknowledged that much later, and every
 // data line it gives starts that much after its "OK".
 class SlowingPeer {
 public:
-    static constexpr int kStepMs = 3;
+    static constexpr int kStepMs = 20;
     explicit SlowingPeer(int connections)
     {
         listener_ = loopbackListener(connections, port_);
         connections_ = connections;
+        accepted_ = CreateSemaphoreA(nullptr, 0, connections, nullptr);
         acceptor_ = CreateThread(nullptr, 1 << 20, acceptAll, this, 0, nullptr);
     }
     ~SlowingPeer()
@@ -288,8 +289,13 @@ public:
         for (HANDLE h : servers_)
             CloseHandle(h);
         closesocket(listener_);
+        CloseHandle(accepted_);
     }
     int port() const { return port_; }
+    // Waits until one more connection has been taken. Connecting the next one
+    // only then keeps the peer's numbering that of the streams, however the
+    // system orders a burst of connects.
+    bool waitAccepted() { return WaitForSingleObject(accepted_, 30000) == WAIT_OBJECT_0; }
 
 private:
     struct Connection {
@@ -305,6 +311,7 @@ private:
                 return 0;
             auto* c = new Connection{s, n * kStepMs};
             self->servers_.push_back(CreateThread(nullptr, 1 << 20, serve, c, 0, nullptr));
+            ReleaseSemaphore(self->accepted_, 1, nullptr);
         }
         return 0;
     }
@@ -339,6 +346,7 @@ private:
     }
     SOCKET listener_;
     HANDLE acceptor_;
+    HANDLE accepted_;
     std::vector<HANDLE> servers_;
     int connections_ = 0;
     int port_ = 0;
@@ -377,8 +385,10 @@ TEST(StreamTicks, TwentyFiveStreamsAddUp)
     testStatus = TestCompleted;
     packetsStarted = 0;
     writeChunksDone = readChunksDone = 0;
-    for (int i = 1; i <= kMaxStreams; ++i)  // one after another, so the peer numbers them alike
+    for (int i = 1; i <= kMaxStreams; ++i) {  // one after another, so the peer numbers them alike
         ASSERT_EQ(streamConnections[i].open("127.0.0.1", peer.port()), 0) << i;
+        ASSERT_TRUE(peer.waitAccepted()) << i;
+    }
 
     struct Phase {
         const char* name;
@@ -387,9 +397,14 @@ TEST(StreamTicks, TwentyFiveStreamsAddUp)
         const long long* fastest;
         const long long* slowest;
         const std::atomic<long long>* chunks;
+        double slackMs;
     } phases[] = {
-        {"write", testWriteThread, writeTicksTotal, writeTicksMin, writeTicksMax, &writeChunksDone},
-        {"read", testReadThread, readTicksTotal, readTicksMin, readTicksMax, &readChunksDone},
+        // A write's clock runs before the peer's delay starts and after it ends.
+        {"write", testWriteThread, writeTicksTotal, writeTicksMin, writeTicksMax, &writeChunksDone, 1},
+        // A read's clock starts once the client has taken the "OK", which a
+        // loaded machine may do late: half a step still tells the streams apart.
+        {"read", testReadThread, readTicksTotal, readTicksMin, readTicksMax, &readChunksDone,
+         SlowingPeer::kStepMs / 2.0},
     };
     for (const Phase& phase : phases) {
         SCOPED_TRACE(phase.name);
@@ -403,8 +418,8 @@ TEST(StreamTicks, TwentyFiveStreamsAddUp)
             // Two packets: the fastest and the slowest are the two of them.
             EXPECT_EQ(phase.total[i], phase.fastest[i] + phase.slowest[i]);
             EXPECT_LE(phase.total[i], wall);
-            // The peer held each of this stream's packets i x 3 ms.
-            EXPECT_GE(timerTicksToSeconds(phase.fastest[i]) * 1000, i * SlowingPeer::kStepMs - 1);
+            // The peer held each of this stream's packets i steps.
+            EXPECT_GE(timerTicksToSeconds(phase.fastest[i]) * 1000, i * SlowingPeer::kStepMs - phase.slackMs);
         }
     }
     EXPECT_EQ(packetsStarted.load(), 4 * kMaxStreams);
