@@ -33,6 +33,12 @@ SERVER_QUIT = 1008
 WRITE_SPEED, UNITS, READ_SPEED, STATUS = 10, 11, 12, 16
 IPERF_SECONDS = 2
 LOAD_CLIENTS = 1000
+# The build measured: 32 (the product) or 64 where this machine cannot run 32-bit code.
+ARCH = os.environ.get("TW_ARCH", "32")
+# What the server's growth under load is held to: most of the 2 GiB that a
+# 32-bit process has without large-address awareness. A 64-bit build has no
+# such limit.
+GROWTH_LIMIT_MIB = 1536 if ARCH == "32" else None
 SCRATCH = tempfile.TemporaryDirectory(prefix="tw-bench-")
 
 
@@ -533,8 +539,12 @@ def row_capacity(table, runs):
     table.add("clients completed", "%d" % c, "of %d" % LOAD_CLIENTS, "%.3f" % (c / LOAD_CLIENTS), "1.000",
               c == LOAD_CLIENTS)
     table.add("server peak virtual (VmPeak, MiB)", "%.0f" % (v / MIB), "idle: %.0f" % ((v - g) / MIB), "-", "-", True)
-    table.add("server virtual growth under load (MiB)", "%.0f" % (g / MIB), "limit 1536", "%.2f" % (g / (1536 * MIB)),
-              "< 1.00", g < 1536 * MIB)
+    if GROWTH_LIMIT_MIB:
+        table.add("server virtual growth under load (MiB)", "%.0f" % (g / MIB), "limit %d" % GROWTH_LIMIT_MIB,
+                  "%.2f" % (g / (GROWTH_LIMIT_MIB * MIB)), "< 1.00", g < GROWTH_LIMIT_MIB * MIB)
+    else:
+        table.add("server virtual growth under load (MiB)", "%.0f" % (g / MIB), "no limit (64-bit build)", "-", "-",
+                  True)
     table.add("server peak resident (VmHWM, MiB)", "%.0f" % (median(hwm) / MIB), "-", "-", "-", True)
     table.add("server threads at most", "%d" % median(threads), "-", "-", "-", True)
 
@@ -565,7 +575,8 @@ def machine():
                 break
     wine = subprocess.run([os.environ.get("WINELOADER", "wine"), "--version"], capture_output=True, text=True).stdout.strip()
     iperf = subprocess.run(["iperf3", "--version"], capture_output=True, text=True).stdout.splitlines()[0]
-    return "%d cores, %s; Linux %s; %s; %s" % (os.cpu_count(), model, platform.release(), wine, iperf)
+    return "%d cores, %s; Linux %s; %s; %s; the %s-bit build" % (os.cpu_count(), model, platform.release(), wine,
+                                                                iperf, ARCH)
 
 
 NOTE = """# Benchmark results
@@ -619,6 +630,8 @@ What the rows mean:
    process's address space up front (the idle server and the client show about
    3.1 GiB of VmSize before any work), so VmPeak cannot be held against the
    1.5 GiB limit itself; the growth of VmPeak over the idle server's VmSize is.
+   The limit belongs to the 32-bit server; a 64-bit build (measured where the
+   machine cannot run 32-bit code) shows its growth without one.
 6. Client cost: the peak memory of the Wine process of Tarnwell.exe in a 25-stream
    simultaneous test with 1 GB packets against the same with 100 MB packets.
    One run of each: a peak of memory, not a speed, and the 1 GB run alone moves
