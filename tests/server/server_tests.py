@@ -29,6 +29,7 @@ CRLF = b"\r\n"
 GREETING = b"Connected to TWL Server v1.3.  Your IP address is 127.0.0.1.\r\n"
 WAIT = 20  # seconds for anything the server should do at once
 START_WAIT = 90  # a cold Wine start (desktop, fonts) can take most of a minute
+BURST_WAIT = 120  # for a thousand clients at once on a loaded machine
 
 LIVE, TESTS, HITS, LOG_LIST, STATUS, QUIT, RESET, PORT_EDIT = 1020, 1015, 1016, 1013, 1019, 1008, 1011, 1009
 
@@ -459,9 +460,9 @@ class CountersAndHostileClients(unittest.TestCase):
         self.assert_serves()
 
     def test_6_1100_connection_attempts_at_once(self):
-        # The listener's backlog is small, so the system drops and retries many
-        # of these; the server must greet each one it takes, close only those
-        # that find every slot taken, and stay alive throughout.
+        # All of them reach the listener's queue, and the server takes every
+        # one: the first 1000 are greeted, the other 100 closed at once, and
+        # none is left waiting for either.
         socks = []
         greeted = closed = 0
         try:
@@ -472,7 +473,7 @@ class CountersAndHostileClients(unittest.TestCase):
                 s.connect_ex((HOST, self.server.port))
                 socks.append(s)
                 sel.register(s, selectors.EVENT_READ, b"")
-            deadline = time.time() + 45
+            deadline = time.time() + BURST_WAIT
             while sel.get_map() and time.time() < deadline:
                 for key, _ in sel.select(1):
                     s = key.fileobj
@@ -493,10 +494,9 @@ class CountersAndHostileClients(unittest.TestCase):
                         sel.unregister(s)
                     else:
                         sel.modify(s, selectors.EVENT_READ, got)
-            self.assertGreater(greeted, 0)
-            self.assertLessEqual(greeted, 1000)
-            if closed:
-                self.assertEqual(greeted, 1000, "a client was closed while a slot was free")
+            waiting = len(sel.get_map())
+            self.assertEqual({"greeted": greeted, "closed": closed, "waiting": waiting},
+                             {"greeted": 1000, "closed": 100, "waiting": 0})
             self.assertIsNone(self.server.proc.poll())
         finally:
             for s in socks:
