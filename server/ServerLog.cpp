@@ -144,11 +144,16 @@ void serverLogShow()
         lines.swap(waitingLines);
         showPosted = false;
     }
-    for (const std::string& line : lines) {
-        int index = listBoxAdd(serverLogList, line);
-        // The current item, not a selection (the list shows none), scrolled into view.
-        if (index >= 0)
-            SendMessageA(serverLogList, LB_SETCARETINDEX, static_cast<WPARAM>(index), FALSE);
+    int newest = -1;
+    for (const std::string& line : lines)
+        newest = listBoxAdd(serverLogList, line);
+    if (newest >= 0) {
+        // The newest line becomes the current item (the list shows no
+        // selection). A list without selection need not scroll to its current
+        // item (Wine's does not), so it is scrolled as well: asked to put the
+        // newest line on top, it shows its last page, the newest line lowest.
+        SendMessageA(serverLogList, LB_SETCARETINDEX, static_cast<WPARAM>(newest), FALSE);
+        SendMessageA(serverLogList, LB_SETTOPINDEX, static_cast<WPARAM>(newest), 0);
     }
     labelShowCount(serverLiveLabel, serverLiveCount.load());
     labelShowCount(serverHitsLabel, serverHitCount.load());

@@ -31,7 +31,9 @@ WAIT = 20  # seconds for anything the server should do at once
 START_WAIT = 90  # a cold Wine start (desktop, fonts) can take most of a minute
 BURST_WAIT = 120  # for a thousand clients at once on a loaded machine
 
-LIVE, TESTS, HITS, LOG_LIST, STATUS, QUIT, RESET, PORT_EDIT = 1020, 1015, 1016, 1013, 1019, 1008, 1011, 1009
+STATUS_GROUP, LOG_CHECK, TABLE_CHECK, VIEW_LOG, VIEW_TABLE, QUIT, PORT_EDIT, NIC_COMBO, RESET = (
+    1000, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011)
+LOG_LIST, TESTS, HITS, STATUS, LIVE = 1013, 1015, 1016, 1019, 1020
 
 
 # A thousand clients and more need as many sockets, here and in the server.
@@ -553,6 +555,43 @@ class QuitWithClientsConnected(unittest.TestCase):
             server.kill()
 
 
+class WindowControls(unittest.TestCase):
+    """What the window shows as a person reads it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server(logging=0, table=0)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.kill()
+
+    def test_the_port_box_takes_any_length(self):
+        rc, limit = drive("limit", self.server.window, PORT_EDIT)
+        self.assertEqual(rc, 0)
+        self.assertEqual(int(limit), 0x7FFFFFFE)  # what EM_LIMITTEXT 0 gives a one-line edit
+
+    def test_the_newest_log_line_stays_in_view(self):
+        c = self.server.connect()
+        self.assertEqual(recv_exact(c, len(GREETING)), GREETING)
+        notes = 60  # several boxfuls
+        for k in range(notes):
+            self.assertEqual(exchange(c, b"<NOTE>line %d\r\n" % k, 4), b"OK\r\n")
+        c.sendall(b"<CLOS>\r\n")
+        self.assertTrue(closed_by_server(c))
+        c.close()
+        self.server.settle()
+        items = self.server.list_items()
+        self.assertTrue(items[-1].endswith(" - TWL Server is Waiting."), items[-1])
+        rc, shown = drive("visible", self.server.window, LOG_LIST)
+        self.assertEqual(rc, 0)
+        first, rows = map(int, shown.split())
+        self.assertLess(rows, notes)
+        self.assertGreater(first, 0)
+        self.assertGreaterEqual(first + rows, len(items), "the last of %d lines is below the %d shown from %d"
+                                % (len(items), rows, first))
+
+
 class PortOutOfRange(unittest.TestCase):
     def test_a_port_outside_1_to_65535_is_refused(self):
         server = Server(logging=0, table=0)
@@ -562,7 +601,7 @@ class PortOutOfRange(unittest.TestCase):
                     self.assertEqual(drive("set-text", server.window, PORT_EDIT, text)[0], 0)
                     self.assertTrue(server.click(RESET))
                     self.assertTrue(server.wait_label(STATUS, "Port must be 1 to 65535!"))
-                    self.assertEqual(server.label(1000), "Server Status: Disconnected!")
+                    self.assertEqual(server.label(STATUS_GROUP), "Server Status: Disconnected!")
                     self.assertIn("Port=%d" % server.port, server.read("TWLS_Settings.ini").decode())
             self.assertEqual(server.quit(), 0)
         finally:
