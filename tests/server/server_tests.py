@@ -350,9 +350,8 @@ class ProtocolAndFiles(unittest.TestCase):
             server.kill()
 
 
-class CountersAndHostileClients(unittest.TestCase):
-    """Parallel sessions and the counters on screen; then clients that try to
-    break the server, each followed by a normal client that must be served."""
+class OneServer(unittest.TestCase):
+    """One server, its files switched off, for all tests of the class."""
 
     @classmethod
     def setUpClass(cls):
@@ -361,6 +360,11 @@ class CountersAndHostileClients(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.server.kill()
+
+
+class CountersAndHostileClients(OneServer):
+    """Parallel sessions and the counters on screen; then clients that try to
+    break the server, each followed by a normal client that must be served."""
 
     def assert_serves(self):
         c = self.server.connect()
@@ -555,16 +559,8 @@ class QuitWithClientsConnected(unittest.TestCase):
             server.kill()
 
 
-class WindowControls(unittest.TestCase):
+class WindowControls(OneServer):
     """What the window shows as a person reads it."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.server = Server(logging=0, table=0)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.kill()
 
     def test_the_port_box_takes_any_length(self):
         rc, limit = drive("limit", self.server.window, PORT_EDIT)
