@@ -49,6 +49,42 @@ int freeSlot()
     return 0;
 }
 
+// Greets an accepted client and starts its session in the lowest free slot,
+// or closes it when every slot is taken.
+void clientTake(SOCKET s)
+{
+    acceptedSocketPrepare(s);
+    int i = freeSlot();
+    if (i == 0) {
+        std::string peer = tcpPeerAddress(s);
+        closesocket(s);
+        serverLogLine("All " + std::to_string(kClientSlots) + " client slots in use: connection from " + peer +
+                      " closed");
+        return;
+    }
+    if (slotThread[i]) {
+        CloseHandle(slotThread[i]);
+        slotThread[i] = nullptr;
+    }
+    slotConnection[i] = static_cast<int>(s);
+    slotMode[i] = 0;
+    // Set here, not by the thread, so that neither the timer nor a stop can
+    // take the slot for finished before its session has started.
+    slotRunning[i] = 1;
+    serverLiveCount.fetch_add(1);
+    tcpSendText(s, serverGreetingPrefix + tcpPeerAddress(s) + "." + kCrLf);
+    HANDLE thread = CreateThread(nullptr, kThreadStack, serverSessionThread, reinterpret_cast<LPVOID>(INT_PTR(i)),
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!thread) {
+        closesocket(s);
+        slotConnection[i] = -1;
+        slotRunning[i] = 0;
+        serverLiveCount.fetch_sub(1);
+        return;
+    }
+    slotThread[i] = thread;
+}
+
 void listenFailed(const std::string& status)
 {
     controlSetText(serverStatusGroup, "Server Status: Disconnected!");
@@ -68,7 +104,9 @@ SOCKET listenOpen(u_long address, int port)
     at.sin_family = AF_INET;
     at.sin_addr.s_addr = address;
     at.sin_port = htons(static_cast<u_short>(port));
-    if (bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(s, 5) != 0) {
+    // The system's longest queue: a burst of a thousand clients must wait
+    // there until the window takes them, not be dropped.
+    if (bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(s, SOMAXCONN) != 0) {
         closesocket(s);
         return INVALID_SOCKET;
     }
@@ -137,39 +175,21 @@ LRESULT serverAcceptClient(HWND, UINT msg, WPARAM, LPARAM lp)
         return 0;
     if (LOWORD(lp) != FD_ACCEPT || serverStopping || serverListenSocket == INVALID_SOCKET)
         return 1;
-    SOCKET s = accept(serverListenSocket, nullptr, nullptr);
-    if (s == INVALID_SOCKET)
-        return 1;
-    acceptedSocketPrepare(s);
-    int i = freeSlot();
-    if (i == 0) {
-        std::string peer = tcpPeerAddress(s);
-        closesocket(s);
-        serverLogLine("All " + std::to_string(kClientSlots) + " client slots in use: connection from " + peer +
-                      " closed");
-        return 1;
+    // Every waiting connection is taken at once: the next notification comes
+    // only for a connection that arrives later, so one left in the queue
+    // would wait for ever.
+    for (;;) {
+        SOCKET s = accept(serverListenSocket, nullptr, nullptr);
+        if (s != INVALID_SOCKET) {
+            clientTake(s);
+            continue;
+        }
+        // A client that gave up while queued is passed over; anything else,
+        // "none left" above all, ends the round.
+        int error = WSAGetLastError();
+        if (error != WSAECONNRESET && error != WSAECONNABORTED)
+            break;
     }
-    if (slotThread[i]) {
-        CloseHandle(slotThread[i]);
-        slotThread[i] = nullptr;
-    }
-    slotConnection[i] = static_cast<int>(s);
-    slotMode[i] = 0;
-    // Set here, not by the thread, so that neither the timer nor a stop can
-    // take the slot for finished before its session has started.
-    slotRunning[i] = 1;
-    serverLiveCount.fetch_add(1);
-    tcpSendText(s, serverGreetingPrefix + tcpPeerAddress(s) + "." + kCrLf);
-    HANDLE thread = CreateThread(nullptr, kThreadStack, serverSessionThread, reinterpret_cast<LPVOID>(INT_PTR(i)),
-                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (!thread) {
-        closesocket(s);
-        slotConnection[i] = -1;
-        slotRunning[i] = 0;
-        serverLiveCount.fetch_sub(1);
-        return 1;
-    }
-    slotThread[i] = thread;
     return 1;
 }
 

@@ -11,26 +11,17 @@
 
 #include <atomic>
 #include <deque>
+#include <mutex>
 
 namespace {
 
-// A short spin lock that yields while busy. Whoever holds it never waits for
-// the user-interface thread: list lines are queued and posted, not sent.
-std::atomic<bool> logLock{false};
+// One lock for the list's waiting lines, the log file and the results table,
+// so that a line, a row or a block is written whole and in order. Whoever
+// holds it never waits for the user-interface thread: list lines are queued
+// and posted, not sent.
+std::mutex logLock;
 std::deque<std::string> waitingLines;           // guarded by logLock
 std::atomic<bool> showPosted{false};
-
-class LogLockHold {
-public:
-    LogLockHold()
-    {
-        while (logLock.exchange(true, std::memory_order_acquire))
-            SwitchToThread();
-    }
-    ~LogLockHold() { logLock.store(false, std::memory_order_release); }
-    LogLockHold(const LogLockHold&) = delete;
-    LogLockHold& operator=(const LogLockHold&) = delete;
-};
 
 SYSTEMTIME localNow()
 {
@@ -90,14 +81,14 @@ void fileSwitchToggle(HWND check, std::atomic<int>& on, const std::string& path,
             return;
         }
         {
-            LogLockHold hold;
+            std::lock_guard<std::mutex> hold(logLock);
             serverFileAppend(path, startBlock);
         }
         iniWrite(serverSettingsFilePath, "Settings", key, "1");
         on = 1;
     } else if (on) {
         if (!stopBlock.empty()) {
-            LogLockHold hold;
+            std::lock_guard<std::mutex> hold(logLock);
             serverFileAppend(path, stopBlock);
         }
         iniWrite(serverSettingsFilePath, "Settings", key, "0");
@@ -122,7 +113,7 @@ int serverFileAppend(const std::string& path, const std::string& text)
 
 void serverLogLine(const std::string& message)
 {
-    LogLockHold hold;
+    std::lock_guard<std::mutex> hold(logLock);
     if (!message.empty()) {
         SYSTEMTIME t = localNow();
         bool blank = message == " ";
@@ -140,15 +131,20 @@ void serverLogShow()
 {
     std::deque<std::string> lines;
     {
-        LogLockHold hold;
+        std::lock_guard<std::mutex> hold(logLock);
         lines.swap(waitingLines);
         showPosted = false;
     }
-    for (const std::string& line : lines) {
-        int index = listBoxAdd(serverLogList, line);
-        // The current item, not a selection (the list shows none), scrolled into view.
-        if (index >= 0)
-            SendMessageA(serverLogList, LB_SETCARETINDEX, static_cast<WPARAM>(index), FALSE);
+    int newest = -1;
+    for (const std::string& line : lines)
+        newest = listBoxAdd(serverLogList, line);
+    if (newest >= 0) {
+        // The newest line becomes the current item (the list shows no
+        // selection). A list without selection need not scroll to its current
+        // item (Wine's does not), so it is scrolled as well: asked to put the
+        // newest line on top, it shows its last page, the newest line lowest.
+        SendMessageA(serverLogList, LB_SETCARETINDEX, static_cast<WPARAM>(newest), FALSE);
+        SendMessageA(serverLogList, LB_SETTOPINDEX, static_cast<WPARAM>(newest), 0);
     }
     labelShowCount(serverLiveLabel, serverLiveCount.load());
     labelShowCount(serverHitsLabel, serverHitCount.load());
@@ -159,14 +155,17 @@ void serverLogShutdown()
 {
     if (!serverLogFileOn)
         return;
-    LogLockHold hold;
+    std::lock_guard<std::mutex> hold(logLock);
     serverFileAppend(serverLogFilePath,
                      serverLogShutdownBlock(localNow(), serverLiveCount.load(), serverHitCount.load()));
 }
 
 void resultsTableAppendRow(const std::string& row)
 {
-    if (!row.empty() && resultsTableOn)
+    if (row.empty())
+        return;
+    std::lock_guard<std::mutex> hold(logLock);
+    if (resultsTableOn)
         serverFileAppend(resultsTableFilePath, row + kCrLf);
 }
 

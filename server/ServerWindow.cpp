@@ -192,9 +192,10 @@ LRESULT CALLBACK serverMainFormControlProc(HWND window, UINT msg, WPARAM wp, LPA
 
 LRESULT serverMainFormOnCreate(HWND form, INT_PTR)
 {
-    // What the table cannot say: the port box's margins, the list's drop-down
-    // height, the help icon and the first focus.
+    // What the table cannot say: the port box's margins and length (none),
+    // the list's drop-down height, the help icon and the first focus.
     SendMessageA(serverPortEdit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+    SendMessageA(serverPortEdit, EM_LIMITTEXT, 0, 0);
     {
         // Scaled as the form scales its controls: by the screen's DPI.
         CWindowRef cw(CWindow::create());

@@ -67,8 +67,11 @@ void fillTree(HWND tree) {
 
 void create(HWND wnd) {
     add(wnd, "BUTTON", targetButtonText, WS_TABSTOP, targetButton, 10, 10, 100, 24);
-    add(wnd, "EDIT", targetEditText, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, targetEdit, 120, 10, 160, 24);
-    HWND list = add(wnd, "LISTBOX", "", WS_BORDER | WS_TABSTOP | LBS_NOTIFY, targetList, 10, 40, 120, 80);
+    HWND edit = add(wnd, "EDIT", targetEditText, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, targetEdit, 120, 10, 160, 24);
+    SendMessageA(edit, EM_LIMITTEXT, targetEditLimit, 0);
+    // Lower than its items, so that it can scroll.
+    HWND list = add(wnd, "LISTBOX", "", WS_BORDER | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, targetList, 10, 40,
+                    120, 40);
     HWND combo = add(wnd, "COMBOBOX", "", WS_TABSTOP | CBS_DROPDOWNLIST, targetCombo, 140, 40, 120, 120);
     for (const char* item : targetListItems) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
     for (const char* item : targetComboItems) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));

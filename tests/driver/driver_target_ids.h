@@ -14,6 +14,7 @@ enum TargetId {
 
 inline constexpr char targetButtonText[] = "&Hello";
 inline constexpr char targetEditText[] = "edit text";
+inline constexpr int targetEditLimit = 64;
 inline constexpr char targetStatusText[] = "ready";
 inline constexpr const char* targetListItems[] = {"alpha", "beta", "gamma"};
 inline constexpr int targetListSelected = 1;

@@ -119,6 +119,23 @@ TEST_F(DriverTest, ReadsItemControls) {
     EXPECT_EQ(driverTabSelection(ctl(targetTab)), targetTabSelected);
 }
 
+TEST_F(DriverTest, ReadsListScrollAndEditLimit) {
+    HWND list = ctl(targetList);
+    EXPECT_EQ(driverListTopIndex(list), 0);
+    const int rows = driverListVisibleRows(list);
+    const int items = static_cast<int>(std::size(targetListItems));
+    ASSERT_GE(rows, 1);
+    ASSERT_LT(rows, items);
+    // Scrolled to its end, as by the scroll bar.
+    ASSERT_NE(SendMessageA(list, LB_SETTOPINDEX, items - rows, 0), LB_ERR);
+    EXPECT_EQ(driverListTopIndex(list), items - rows);
+    EXPECT_EQ(driverListVisibleRows(list), rows);
+    EXPECT_EQ(driverEditLimit(ctl(targetEdit)), targetEditLimit);
+    EXPECT_EQ(driverListTopIndex(nullptr), -1);
+    EXPECT_EQ(driverListVisibleRows(nullptr), -1);
+    EXPECT_EQ(driverEditLimit(nullptr), -1);
+}
+
 TEST_F(DriverTest, UserActionsReachTheProgram) {
     HWND list = ctl(targetList), combo = ctl(targetCombo), view = ctl(targetListView), tree = ctl(targetTreeView),
          tab = ctl(targetTab);
@@ -241,6 +258,11 @@ TEST_F(DriverTest, CommandLineFrontEnd) {
         {"text %W 102", 0, "edit text\n"},
         {"text 0x1 102", 1, ""},
         {"items %W 103", 0, "alpha\nbeta\ngamma\n"},
+        {"visible %W 103", 0, "0 *"},
+        {"visible %W 102", 1, ""},
+        {"limit %W 102", 0, "64\n"},
+        {"checked %W 105", 0, "1\n"},
+        {"checked %W 101", 0, "0\n"},
         {"items %W 120", 0, "one\t1\ntwo\t22\nthree\t333\n"},
         {"items %W 121", 0, "Root\n  Child A\n    Grandchild\n  Child B\nOther\n"},
         {"items %W 122", 0, "First\nSecond\nThird\n"},

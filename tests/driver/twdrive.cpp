@@ -160,6 +160,26 @@ int cmdItems(const Args& a) {
     return result(ctl && kindOf(ctl) != Kind::other);
 }
 
+int cmdChecked(const Args& a) {
+    HWND ctl = windowArg(a, 0, true);
+    if (ctl) std::printf("%d\n", driverIsChecked(ctl) ? 1 : 0);
+    return result(ctl != nullptr);
+}
+
+int cmdVisible(const Args& a) {
+    HWND ctl = windowArg(a, 0, true);
+    const int rows = ctl ? driverListVisibleRows(ctl) : -1;
+    if (rows >= 0) std::printf("%d %d\n", driverListTopIndex(ctl), rows);
+    return result(rows >= 0);
+}
+
+int cmdLimit(const Args& a) {
+    HWND ctl = windowArg(a, 0, true);
+    const long long limit = ctl ? driverEditLimit(ctl) : -1;
+    if (limit >= 0) std::printf("%lld\n", limit);
+    return result(limit >= 0);
+}
+
 int cmdSelect(const Args& a) { return result(selectItem(windowArg(a, 0, true), static_cast<int>(number(a[2])))); }
 
 int cmdMessageBox(const Args& a) {
@@ -215,6 +235,9 @@ const Command commands[] = {
     {"wait-text", 3, 4, cmdWaitText, "HWND ID TEXT [MS]    until the control shows TEXT"},
     {"click", 2, 2, cmdClick, "HWND ID"},
     {"items", 2, 2, cmdItems, "HWND ID                  items of a list, combo, list view, tree or tab"},
+    {"checked", 2, 2, cmdChecked, "HWND ID                1 when the check box is ticked, else 0"},
+    {"visible", 2, 2, cmdVisible, "HWND ID                list box: first item shown, items that fit"},
+    {"limit", 2, 2, cmdLimit, "HWND ID                  edit: the most characters it takes"},
     {"select", 3, 3, cmdSelect, "HWND ID INDEX           select as a user would (tree: index in items)"},
     {"msgbox", 0, 2, cmdMessageBox, "[CAPTION] [MS]          print caption, text, then buttons: id text"},
     {"press-msgbox", 2, 3, cmdPressMessageBox, "CAPTION BUTTON [MS] BUTTON: an id (1 = OK) or its text"},

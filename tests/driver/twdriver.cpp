@@ -347,6 +347,20 @@ std::vector<int> driverListSelection(HWND list) {
     return selected;
 }
 
+int driverListTopIndex(HWND list) { return sendInt(list, LB_GETTOPINDEX); }
+
+int driverListVisibleRows(HWND list) {
+    RECT client;
+    const int itemHeight = sendInt(list, LB_GETITEMHEIGHT);
+    if (itemHeight <= 0 || !GetClientRect(list, &client)) return -1;
+    return (client.bottom - client.top) / itemHeight;
+}
+
+long long driverEditLimit(HWND edit) {
+    const std::optional<LRESULT> limit = sendTo(edit, EM_GETLIMITTEXT);
+    return limit ? static_cast<long long>(static_cast<DWORD>(*limit)) : -1;
+}
+
 bool driverListSelect(HWND list, int index) {
     bool selected;
     if (sendInt(list, LB_GETSELCOUNT) == LB_ERR)

@@ -76,6 +76,13 @@ int driverListCount(HWND list);
 std::vector<std::string> driverListItems(HWND list);
 std::vector<int> driverListSelection(HWND list);
 bool driverListSelect(HWND list, int index);  // notifies the parent with LBN_SELCHANGE
+// What a person sees of a long list: the first item shown, and how many items
+// fit in the box (-1 when it cannot be read).
+int driverListTopIndex(HWND list);
+int driverListVisibleRows(HWND list);
+
+// Edit: the most characters it takes (EM_GETLIMITTEXT); -1 when it cannot be read.
+long long driverEditLimit(HWND edit);
 
 // Combo box. Selection: -1 if none.
 int driverComboCount(HWND combo);

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -45,6 +48,71 @@ void pinWindowsVersion(const std::string& exe, const char* version)
     RegSetValueExA(k, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
                    static_cast<DWORD>(strlen(version) + 1));
     RegCloseKey(k);
+}
+
+// A program's version record, as its file properties show it.
+struct VersionRecord {
+    bool found = false;
+    VS_FIXEDFILEINFO fixed{};
+    std::vector<char> data;
+
+    // A value of the record's first language; "" when it is absent.
+    std::string text(const char* name) const
+    {
+        struct Translation {
+            WORD language, codePage;
+        }* translation = nullptr;
+        UINT size = 0;
+        if (!VerQueryValueA(data.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &size) ||
+            size < sizeof *translation)
+            return "";
+        char key[96];
+        std::snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\%s", translation->language, translation->codePage,
+                      name);
+        char* value = nullptr;
+        if (!VerQueryValueA(data.data(), key, reinterpret_cast<void**>(&value), &size) || !value)
+            return "";
+        return value;
+    }
+};
+
+VersionRecord versionRecord(const std::string& path)
+{
+    VersionRecord r;
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);
+    if (size == 0)
+        return r;
+    r.data.resize(size);
+    if (!GetFileVersionInfoA(path.c_str(), 0, size, r.data.data()))
+        return r;
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueA(r.data.data(), "\\", reinterpret_cast<void**>(&fixed), &length) || !fixed)
+        return r;
+    r.fixed = *fixed;
+    r.found = true;
+    return r;
+}
+
+// The folders whose programs are checked: the build under test, and the
+// 32-bit product beside it when that is another build (a Unix path, which
+// Wine shows as drive Z:).
+std::vector<std::string> programFolders()
+{
+    std::string bin = driverBinPath("");
+    std::vector<std::string> folders{bin};
+    if (const char* product = std::getenv("TW_PRODUCT_BIN"); product && *product) {
+        std::string dos = std::string("Z:") + product;
+        for (char& c : dos)
+            if (c == '/')
+                c = '\\';
+        if (dos.back() != '\\')
+            dos += '\\';
+        if (lstrcmpiA(dos.c_str(), bin.c_str()) != 0)
+            folders.push_back(dos);
+    }
+    return folders;
 }
 
 } // namespace
@@ -178,5 +246,39 @@ TEST(Programs, BothOpenTheirMainFormAndEndWithZero)
         EXPECT_EQ(cls, std::string(c.classPrefix) + "0");
         ASSERT_TRUE(driverClose(form));
         EXPECT_EQ(driverWaitExit(p, kWait), 0);
+    }
+}
+
+TEST(Programs, VersionRecordsNameEachProgram)
+{
+    struct Case {
+        const char* exe;
+        const char* product;  // product name, internal name and file description alike
+        const char* version;
+        WORD major, minor;
+    } cases[] = {
+        {"Tarnwell.exe", "Tarnwell", "3.5.0.0", 3, 5},
+        {"TWL_Server.exe", "Tarnwell Server", "1.3.0.0", 1, 3},
+    };
+    for (const std::string& folder : programFolders()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(folder + c.exe);
+            VersionRecord r = versionRecord(folder + c.exe);
+            ASSERT_TRUE(r.found);
+            EXPECT_EQ(r.text("ProductName"), c.product);
+            EXPECT_EQ(r.text("InternalName"), c.product);
+            EXPECT_EQ(r.text("FileDescription"), c.product);
+            EXPECT_EQ(r.text("CompanyName"), "Kestrova");
+            EXPECT_NE(r.text("LegalCopyright"), "");
+            EXPECT_EQ(r.text("Comments"), "");
+            EXPECT_EQ(r.text("OriginalFilename"), c.exe);
+            EXPECT_EQ(r.text("FileVersion"), c.version);
+            EXPECT_EQ(r.text("ProductVersion"), c.version);
+            const DWORD ms = MAKELONG(c.minor, c.major);
+            EXPECT_EQ(r.fixed.dwFileVersionMS, ms);
+            EXPECT_EQ(r.fixed.dwFileVersionLS, 0u);
+            EXPECT_EQ(r.fixed.dwProductVersionMS, ms);
+            EXPECT_EQ(r.fixed.dwProductVersionLS, 0u);
+        }
     }
 }

@@ -6,7 +6,9 @@
 Each server runs from a folder of its own with a settings file that names a
 free port; the window is read through the driver (twdrive).
 """
+import configparser
 import datetime
+import glob
 import os
 import re
 import shutil
@@ -29,8 +31,11 @@ CRLF = b"\r\n"
 GREETING = b"Connected to TWL Server v1.3.  Your IP address is 127.0.0.1.\r\n"
 WAIT = 20  # seconds for anything the server should do at once
 START_WAIT = 90  # a cold Wine start (desktop, fonts) can take most of a minute
+BURST_WAIT = 120  # for a thousand clients at once on a loaded machine
 
-LIVE, TESTS, HITS, LOG_LIST, STATUS, QUIT, RESET, PORT_EDIT = 1020, 1015, 1016, 1013, 1019, 1008, 1011, 1009
+STATUS_GROUP, LOG_CHECK, TABLE_CHECK, VIEW_LOG, VIEW_TABLE, QUIT, PORT_EDIT, NIC_COMBO, RESET = (
+    1000, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011)
+LOG_LIST, TESTS, HITS, STATUS, LIVE = 1013, 1015, 1016, 1019, 1020
 
 
 # A thousand clients and more need as many sockets, here and in the server.
@@ -60,17 +65,29 @@ def free_port():
         return s.getsockname()[1]
 
 
-class Server:
-    """One TWL_Server.exe in a temporary program folder."""
+SETTINGS = "[Settings]\r\nPort={port}\r\nLogging={logging}\r\nTable={table}\r\n"
+FIRST_START_PORT = 4456
 
-    def __init__(self, logging=1, table=1):
+
+class Server:
+    """One TWL_Server.exe in a temporary program folder.
+
+    settings: the settings file's text, with {port}, {logging} and {table}
+    filled in; None starts without one (on the first start's port).
+    status: the status line that says the start is over (default: listening).
+    """
+
+    def __init__(self, logging=1, table=1, settings=SETTINGS, port=None, status=None, env=None):
         self.folder = tempfile.mkdtemp(prefix="tw_server_")
         shutil.copy(SERVER_EXE, self.folder)
-        self.port = free_port()
-        with open(self.path("TWLS_Settings.ini"), "w", newline="") as f:
-            f.write("[Settings]\r\nPort=%d\r\nLogging=%d\r\nTable=%d\r\n" % (self.port, logging, table))
+        if settings is None:
+            self.port = FIRST_START_PORT
+        else:
+            self.port = port or free_port()
+            with open(self.path("TWLS_Settings.ini"), "w", newline="") as f:
+                f.write(settings.format(port=self.port, logging=logging, table=table))
         self.started = datetime.datetime.now().replace(microsecond=0)
-        env = dict(os.environ, TW_TIMEOUT="500")
+        env = dict(os.environ, TW_TIMEOUT="500", **(env or {}))
         # A session of its own, so that the whole process group can be ended.
         self.proc = subprocess.Popen([WINE_RUN, self.path("TWL_Server.exe")], env=env, start_new_session=True,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -79,12 +96,28 @@ class Server:
             self.kill()
             raise AssertionError("the server window did not appear")
         # Listening starts before the window shows; the status line says so.
-        expected = "LAN IP: 127.0.0.1  Port %d (%s)" % (self.port, socket.gethostname())
+        expected = status or "LAN IP: 127.0.0.1  Port %d (%s)" % (self.port, socket.gethostname())
         rc, _ = drive("wait-text", self.window, STATUS, expected, WAIT * 1000)
         if rc != 0:
-            status = drive("text", self.window, STATUS)[1]
+            shown = drive("text", self.window, STATUS)[1]
             self.kill()
-            raise AssertionError("status line %r, expected %r" % (status, expected))
+            raise AssertionError("status line %r, expected %r" % (shown, expected))
+
+    def windows_path(self, name):
+        """The file's path as the server sees it (Wine's drive Z: is /)."""
+        return "Z:" + self.path(name).replace("/", "\\")
+
+    def settings(self):
+        """The settings file, section by section, keys as written."""
+        parser = configparser.ConfigParser(interpolation=None)
+        parser.optionxform = str
+        parser.read_string(self.read("TWLS_Settings.ini").decode("latin-1"))
+        return {section: dict(parser[section]) for section in parser.sections()}
+
+    def checked(self, control):
+        rc, state = drive("checked", self.window, control)
+        assert rc == 0, "check box %d cannot be read" % control
+        return state == "1"
 
     def path(self, name):
         return os.path.join(self.folder, name)
@@ -203,6 +236,7 @@ def client_session(server, name, packets=2, packet=1000):
 
 STARS66, DASHES66 = b"*" * 66, b"-" * 66
 START_BLOCK = CRLF + STARS66 + CRLF + b"START UP LOG FILE DATE  TIME" + CRLF + DASHES66 + CRLF
+STOP_BLOCK = CRLF + STARS66 + CRLF + b"STOP LOG FILE DATE  TIME" + CRLF + DASHES66 + CRLF
 TABLE_BLOCK = (CRLF + b"*" * 103 + CRLF +
                b"Date          Time          Computer              Client IP        Write Speed        Read Speed"
                + CRLF + b"------------  ------------  --------------------  ---------------  -----------------  "
@@ -347,9 +381,8 @@ class ProtocolAndFiles(unittest.TestCase):
             server.kill()
 
 
-class CountersAndHostileClients(unittest.TestCase):
-    """Parallel sessions and the counters on screen; then clients that try to
-    break the server, each followed by a normal client that must be served."""
+class OneServer(unittest.TestCase):
+    """One server, its files switched off, for all tests of the class."""
 
     @classmethod
     def setUpClass(cls):
@@ -358,6 +391,11 @@ class CountersAndHostileClients(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.server.kill()
+
+
+class CountersAndHostileClients(OneServer):
+    """Parallel sessions and the counters on screen; then clients that try to
+    break the server, each followed by a normal client that must be served."""
 
     def assert_serves(self):
         c = self.server.connect()
@@ -459,9 +497,9 @@ class CountersAndHostileClients(unittest.TestCase):
         self.assert_serves()
 
     def test_6_1100_connection_attempts_at_once(self):
-        # The listener's backlog is small, so the system drops and retries many
-        # of these; the server must greet each one it takes, close only those
-        # that find every slot taken, and stay alive throughout.
+        # All of them reach the listener's queue, and the server takes every
+        # one: the first 1000 are greeted, the other 100 closed at once, and
+        # none is left waiting for either.
         socks = []
         greeted = closed = 0
         try:
@@ -472,7 +510,7 @@ class CountersAndHostileClients(unittest.TestCase):
                 s.connect_ex((HOST, self.server.port))
                 socks.append(s)
                 sel.register(s, selectors.EVENT_READ, b"")
-            deadline = time.time() + 45
+            deadline = time.time() + BURST_WAIT
             while sel.get_map() and time.time() < deadline:
                 for key, _ in sel.select(1):
                     s = key.fileobj
@@ -493,10 +531,9 @@ class CountersAndHostileClients(unittest.TestCase):
                         sel.unregister(s)
                     else:
                         sel.modify(s, selectors.EVENT_READ, got)
-            self.assertGreater(greeted, 0)
-            self.assertLessEqual(greeted, 1000)
-            if closed:
-                self.assertEqual(greeted, 1000, "a client was closed while a slot was free")
+            waiting = len(sel.get_map())
+            self.assertEqual({"greeted": greeted, "closed": closed, "waiting": waiting},
+                             {"greeted": 1000, "closed": 100, "waiting": 0})
             self.assertIsNone(self.server.proc.poll())
         finally:
             for s in socks:
@@ -553,6 +590,179 @@ class QuitWithClientsConnected(unittest.TestCase):
             server.kill()
 
 
+class WindowControls(OneServer):
+    """What the window shows as a person reads it."""
+
+    def test_the_port_box_takes_any_length(self):
+        rc, limit = drive("limit", self.server.window, PORT_EDIT)
+        self.assertEqual(rc, 0)
+        self.assertEqual(int(limit), 0x7FFFFFFE)  # what EM_LIMITTEXT 0 gives a one-line edit
+
+    def test_the_newest_log_line_stays_in_view(self):
+        c = self.server.connect()
+        self.assertEqual(recv_exact(c, len(GREETING)), GREETING)
+        notes = 60  # several boxfuls
+        for k in range(notes):
+            self.assertEqual(exchange(c, b"<NOTE>line %d\r\n" % k, 4), b"OK\r\n")
+        c.sendall(b"<CLOS>\r\n")
+        self.assertTrue(closed_by_server(c))
+        c.close()
+        self.server.settle()
+        items = self.server.list_items()
+        self.assertTrue(items[-1].endswith(" - TWL Server is Waiting."), items[-1])
+        rc, shown = drive("visible", self.server.window, LOG_LIST)
+        self.assertEqual(rc, 0)
+        first, rows = map(int, shown.split())
+        self.assertLess(rows, notes)
+        self.assertGreater(first, 0)
+        self.assertGreaterEqual(first + rows, len(items), "the last of %d lines is below the %d shown from %d"
+                                % (len(items), rows, first))
+
+def per_user_settings_remove():
+    """No settings file in the per-user folder, which a start would take."""
+    prefix = os.environ.get("WINEPREFIX", "")
+    for folder in glob.glob(os.path.join(prefix, "drive_c", "users", "*", "AppData", "Roaming", "Kestrova",
+                                         "TWL Server")):
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+class StartUpAndSettings(unittest.TestCase):
+    """Where the settings come from at start-up, and what is written back."""
+
+    def test_start_cases(self):
+        host = socket.gethostname()
+        cases = [
+            # what, settings file before (None: none), settings after
+            ("first start", None,
+             {"Port": "4456", "Logging": "0", "Table": "0", "IP": "127.0.0.1"}),
+            ("a saved address that is no longer listed", "[Settings]\r\nPort={port}\r\nIP=10.9.8.7\r\n",
+             {"Port": None, "IP": "127.0.0.1"}),
+        ]
+        for what, before, after in cases:
+            with self.subTest(what):
+                per_user_settings_remove()
+                server = Server(settings=before)
+                try:
+                    if after["Port"] is None:
+                        after = dict(after, Port=str(server.port))
+                    self.assertEqual(server.label(STATUS), "LAN IP: 127.0.0.1  Port %s (%s)" % (after["Port"], host))
+                    self.assertEqual(drive("items", server.window, NIC_COMBO), (0, "127.0.0.1"))
+                    self.assertEqual(server.label(NIC_COMBO), "127.0.0.1")
+                    self.assertEqual(server.label(PORT_EDIT), after["Port"])
+                    self.assertFalse(server.checked(LOG_CHECK))
+                    self.assertFalse(server.checked(TABLE_CHECK))
+                    self.assertEqual(server.settings(), {"Settings": after})
+                    self.assertEqual(server.quit(), 0)
+                    self.assertFalse(os.path.exists(server.path("TWL Server Log.txt")))
+                    self.assertFalse(os.path.exists(server.path("TWL Results Table.txt")))
+                finally:
+                    server.kill()
+
+    def test_a_port_in_use(self):
+        taken = socket.socket()
+        try:
+            taken.bind((HOST, 0))
+            taken.listen(1)
+            port = taken.getsockname()[1]
+            server = Server(logging=0, table=0, port=port, status="Couldn't create IP socket!")
+            try:
+                self.assertEqual(server.label(STATUS_GROUP), "Server Status: Disconnected!")
+                self.assertTrue(server.list_items()[-1].endswith(" - Couldn't create IP socket!"))
+                # Once the port is free, Reset listens on it.
+                taken.close()
+                self.assertTrue(server.click(RESET))
+                self.assertTrue(server.wait_label(STATUS, "LAN IP: 127.0.0.1  Port %d (%s)"
+                                                  % (port, socket.gethostname())))
+                self.assertEqual(server.label(STATUS_GROUP), "Server Status: Connected!")
+                self.assertEqual(server.quit(), 0)
+            finally:
+                server.kill()
+        finally:
+            taken.close()
+
+
+VIEWER_STUB = os.path.join(BUILD, "bin", "viewer_stub.exe")
+
+
+class FileSwitchesAndViewer(unittest.TestCase):
+    """The two file switches clicked as a person would, and the view buttons.
+
+    Notepad is replaced by a stub that records its command line: only for the
+    server started here (its own DLL override makes it take the notepad.exe
+    file of the prefix rather than Wine's own), and only while the stub is
+    mounted over that file in this sandbox's mount namespace."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.viewer_log = tempfile.mktemp(prefix="tw_viewer_", suffix=".txt")
+        cls.server = Server(logging=0, table=0, env={
+            "TW_DLLOVERRIDES": "notepad.exe=n",
+            "TW_VIEWER_LOG": "Z:" + cls.viewer_log.replace("/", "\\")})
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.kill()
+        if os.path.exists(cls.viewer_log):
+            os.remove(cls.viewer_log)
+
+    SWITCHES = [
+        # check box, settings key, file, block ticking writes, block unticking writes, failure box caption and text
+        (LOG_CHECK, "Logging", "TWL Server Log.txt", START_BLOCK, STOP_BLOCK,
+         "Error Creating Log File", "Unable to create log file. Error = 70"),
+        (TABLE_CHECK, "Table", "TWL Results Table.txt", TABLE_BLOCK, b"",
+         "Error Creating Table File", "Unable to create table file. Error = 70"),
+    ]
+
+    def viewer_lines(self):
+        """The command lines that the stub viewer was started with."""
+        if not os.path.exists(self.viewer_log):
+            return []
+        with open(self.viewer_log, "rb") as f:
+            return f.read().decode("latin-1").split("\r\n")[:-1]
+
+    def setting(self, key):
+        return self.server.settings()["Settings"].get(key)
+
+    def test_switches_by_click(self):
+        server = self.server
+        for check, key, name, on_block, off_block, caption, failure in self.SWITCHES:
+            with self.subTest(key):
+                # A folder in the file's place: it cannot be opened for writing.
+                os.mkdir(server.path(name))
+                self.assertTrue(server.click(check))
+                rc, box = drive("msgbox", caption, WAIT * 1000)
+                self.assertEqual(rc, 0, "no box %r" % caption)
+                self.assertEqual(box.split("\n")[:3], [caption, failure, "1 OK"])
+                self.assertEqual(drive("press-msgbox", caption, "1", WAIT * 1000)[0], 0)
+                self.assertTrue(driver_wait(lambda: not server.checked(check), WAIT))
+                self.assertEqual(self.setting(key), "0")
+                os.rmdir(server.path(name))
+
+                self.assertTrue(server.click(check))
+                self.assertTrue(driver_wait(lambda: self.setting(key) == "1", WAIT))
+                self.assertTrue(server.checked(check))
+                self.assertEqual(normalised(server.read(name))[0], on_block)
+
+                self.assertTrue(server.click(check))
+                self.assertTrue(driver_wait(lambda: self.setting(key) == "0", WAIT))
+                self.assertFalse(server.checked(check))
+                self.assertEqual(normalised(server.read(name))[0], on_block + off_block)
+
+    def test_view_buttons_start_the_viewer_with_the_quoted_file(self):
+        notepad = os.path.join(os.environ["WINEPREFIX"], "drive_c", "windows", "system32", "notepad.exe")
+        subprocess.run(["mount", "--bind", VIEWER_STUB, notepad], check=True)
+        try:
+            expected = []
+            for button, name in ((VIEW_LOG, "TWL Server Log.txt"), (VIEW_TABLE, "TWL Results Table.txt")):
+                with self.subTest(name):
+                    expected.append('notepad.exe "%s"' % self.server.windows_path(name))
+                    self.assertTrue(self.server.click(button))
+                    self.assertTrue(driver_wait(lambda: len(self.viewer_lines()) == len(expected), WAIT))
+                    self.assertEqual(self.viewer_lines(), expected)
+        finally:
+            subprocess.run(["umount", notepad], check=True)
+
+
 class PortOutOfRange(unittest.TestCase):
     def test_a_port_outside_1_to_65535_is_refused(self):
         server = Server(logging=0, table=0)
@@ -562,7 +772,7 @@ class PortOutOfRange(unittest.TestCase):
                     self.assertEqual(drive("set-text", server.window, PORT_EDIT, text)[0], 0)
                     self.assertTrue(server.click(RESET))
                     self.assertTrue(server.wait_label(STATUS, "Port must be 1 to 65535!"))
-                    self.assertEqual(server.label(1000), "Server Status: Disconnected!")
+                    self.assertEqual(server.label(STATUS_GROUP), "Server Status: Disconnected!")
                     self.assertIn("Port=%d" % server.port, server.read("TWLS_Settings.ini").decode())
             self.assertEqual(server.quit(), 0)
         finally:
