@@ -332,8 +332,8 @@ class CountingPeer:
 
 async def load_session(port, all_connected, connected, results, connecting):
     try:
-        # The server listens with a backlog of 5: more connects at once than
-        # that lose their SYN and wait for its resend, seconds later.
+        # A few connects pending at a time: the row measures the sessions the
+        # server holds, not how its listen queue takes a burst.
         async with connecting:
             reader, writer = await asyncio.wait_for(asyncio.open_connection(LOOPBACK, port), 120)
             greeting = await asyncio.wait_for(reader.readline(), 120)
@@ -621,8 +621,8 @@ What the rows mean:
    without buffering first, which under Wine does not drop the page cache, so the
    reads come from memory in both, and dd reads without `iflag=direct`.
 5. Server capacity: a fresh TWL_Server.exe and {clients} Python clients (asyncio)
-   that all connect first, at most 4 connects pending at a time since the server
-   listens with a backlog of 5, and, once every one holds its session and its
+   that all connect first, at most 4 connects pending at a time (the row
+   measures sessions, not the listen queue), and, once every one holds its session and its
    greeting, each run a small
    test: `<VERS>`, a 10,000-byte `<TEST>`, a 10,000-byte `<SEND>` and `<CLOS>`.
    Peak memory and threads are read from /proc of the Wine process of
