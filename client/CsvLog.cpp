@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "MainWindow.h"
+#include "ResultsMath.h"
 #include "Settings.h"
 #include "TestState.h"
 
@@ -14,9 +15,9 @@
 LogRecord logRecordFromFields(const std::string& status, const std::string& notes)
 {
     const std::string date = controlGetText(mainDateField);
-    const bool successive = controlGetText(mainCountLabel) == "Packets:";
+    const bool successive = isSimultaneousTest == 0;
     const std::string count = controlGetText(mainCountField);
-    const std::string unit = controlGetText(mainUnitsBox).substr(0, 4);
+    const std::string unit = unitShortName(comboGetCurSel(mainUnitsBox));
     return {date.substr(0, 10),
             date.size() >= 8 ? date.substr(date.size() - 8) : date,
             controlGetText(mainComputerNameField),
