@@ -52,7 +52,7 @@ void appInfoInit()
 
 void appInitGlobals()
 {
-    settingsFilePath = std::string(appInfo.programFolder) + "TWL_Settings.ini";
+    settingsFilePath = std::string(appInfo.programFolder) + kSettingsFileName;
     versionText = "Version " + appVersionDots();
     testSettings = TestSettings{};
     emailSettings = EmailSettings{};

@@ -6,23 +6,6 @@ int displayMode = displayModeGraphical;
 std::string commandLineText;
 std::string logNotes;
 
-namespace {
-
-std::vector<std::string> splitCommas(const std::string& text)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t comma = text.find(',', start);
-        parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos)
-            return parts;
-        start = comma + 1;
-    }
-}
-
-} // namespace
-
 CommandLineDetection commandLineDetect(const std::string& text)
 {
     CommandLineDetection d;
@@ -102,7 +85,7 @@ std::string optionListErrors(const std::string& targetText, const TestSettings& 
             errors += std::string(line) + "\r\n";
     };
     fail(targetText.empty(), "'Folder or Server IP' cannot be empty");
-    fail(t.PacketSize < 1000 || t.PacketSize > 9663676416LL, "'Packet Size' has to be 1000-9663676416");
+    fail(t.PacketSize < 1000 || t.PacketSize > kPacketSizeMax, "'Packet Size' has to be 1000-9663676416");
     fail(t.Packets < 1 || t.Packets > 1000, "'Number of Test Packets' has to be 1-1000");
     fail(t.SimTests == 1 && (t.Packets < 1 || t.Packets > 25),
          "'Number of Test Packets' has to be 1-25 when doing 'Simultaneous' test");

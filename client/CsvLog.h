@@ -1,18 +1,12 @@
-// The rows of the CSV log "TWL Log.csv": 18 quoted fields, CR LF.
+// The CSV log "TWL Log.csv" of the shown results: its writers and the Log
+// Results box. The rows themselves are CsvRow.h's.
 #pragma once
+
+#include "CsvRow.h"
 
 #include <windows.h>
 
-#include <array>
 #include <string>
-
-using LogRecord = std::array<std::string, 18>;
-
-// The header row, CR LF included.
-const std::string& logHeaderRow();
-// One row: every field between double quotes (a quote inside stays as it is),
-// joined by ",", ended by CR LF.
-std::string logRecordRow(const LogRecord& record);
 
 // Appends one row of the shown results to the log, with the given status
 // and notes; a log that cannot be opened loses the row.
@@ -23,7 +17,3 @@ void logCurrentResults();
 LRESULT logResultsToggle();
 // The record of the shown results.
 LogRecord logRecordFromFields(const std::string& status, const std::string& notes);
-
-// Creates the log with its header row when no such file exists; false when
-// it cannot be created.
-bool logFileEnsure(const std::string& path);

@@ -197,26 +197,10 @@ int mainFormBuildToolbar(HWND window, CWindow& cw)
     return r.bottom - r.top;
 }
 
-// The count and packet-size fields show Packets and PacketSize.
-void mainFormShowCounts()
-{
-    editSetText(mainCountField, std::to_string(testSettings.Packets));
-    editSetText(mainPacketSizeField, pictureFixedTrimmed(static_cast<double>(testSettings.PacketSize), "###,###,###"));
-}
-
 // An index outside the box's items leaves it without a selection.
 void mainFormSelectUnit(int index)
 {
     comboSetCurSel(mainUnitsBox, index >= 0 && index < static_cast<int>(std::size(unitItemTexts)) ? index : -1);
-}
-
-void mainFormSimultaneousLabels()
-{
-    controlSetText(mainCountLabel, "Streams:");
-    controlSetText(mainTimeLabel, "Time / Stream:");
-    radioGroupCheck(mainWindow, IDC_MAIN_AVERAGE, IDC_MAIN_MINIMUM, IDC_MAIN_MAXIMUM);
-    controlDisable(mainAverageRadio);
-    controlDisable(mainMinimumRadio);
 }
 
 void mainFormLoadTestSettings()
@@ -258,7 +242,7 @@ void mainFormRunOptionList(HWND window)
             errors += kLogFolderError;
     }
     if (testSettings.SimTests == 1)
-        mainFormSimultaneousLabels();
+        mainFormShowTestType(true);
     errors += optionListErrors(controlGetText(mainTargetBox), testSettings, emailSettings);
     if (!errors.empty()) {
         msgBox(invalidOptionsText(errors), kInvalidOptionsCaption, MB_ICONINFORMATION, window);
@@ -420,6 +404,30 @@ void mainFormBuildControls(HWND window, CWindow& cw)
         }
 }
 
+void mainFormShowCounts()
+{
+    editSetText(mainCountField, std::to_string(testSettings.Packets));
+    editSetText(mainPacketSizeField, pictureFixedTrimmed(static_cast<double>(testSettings.PacketSize), kCountPicture));
+}
+
+void mainFormShowTestType(bool simultaneous)
+{
+    isSimultaneousTest = simultaneous ? 1 : 0;
+    if (simultaneous) {
+        controlSetText(mainCountLabel, "Streams:");
+        controlSetText(mainTimeLabel, "Time / Stream:");
+        radioGroupCheck(mainWindow, IDC_MAIN_AVERAGE, IDC_MAIN_MINIMUM, IDC_MAIN_MAXIMUM);
+        controlDisable(mainAverageRadio);
+        controlDisable(mainMinimumRadio);
+    } else {
+        controlSetText(mainCountLabel, "Packets:");
+        controlSetText(mainTimeLabel, "Time / Packet:");
+        controlEnable(mainAverageRadio);
+        controlEnable(mainMaximumRadio);
+        controlEnable(mainMinimumRadio);
+    }
+}
+
 void mainFormHandlesClear()
 {
     for (const ControlSpec& c : mainFormControls)
@@ -446,7 +454,7 @@ LRESULT mainFormOnCreate(HWND window, INT_PTR)
 {
     settingsFilePath = settingsLocate(appInfo.programFolder, specialFolderPath(CSIDL_APPDATA));
     controlSetText(mainVersionLabel, versionText + "  \xA9 " + kCopyrightNotice);
-    logFilePath = settingsFolderOf(settingsFilePath) + "TWL Log.csv";
+    logFilePath = fileFolderOf(settingsFilePath) + "TWL Log.csv";
     RECT outer;
     GetWindowRect(window, &outer);
     SIZE size = mainFormSizeFor(windowsEditionText(), {outer.right - outer.left, outer.bottom - outer.top});
@@ -470,7 +478,7 @@ LRESULT mainFormOnCreate(HWND window, INT_PTR)
     mainRebar = GetDlgItem(window, IDC_MAIN_REBAR);
 
     if (testSettings.SimTests == 1)
-        mainFormSimultaneousLabels();
+        mainFormShowTestType(true);
     timerSetup();
     timerProbeStart();
     controlSetFocus(mainStartButton);

@@ -68,6 +68,12 @@ extern HWND mainStartButton, mainTargetBox, mainBrowseButton, mainAverageRadio, 
     mainPacketSizeField;
 
 void mainFormHandlesClear();
+// The count and packet-size fields show Packets and PacketSize.
+void mainFormShowCounts();
+// Sets isSimultaneousTest and shows it: the count and time labels ("Streams:"
+// and "Time / Stream:", or "Packets:" and "Time / Packet:") and the result
+// kinds (a simultaneous test has Maximum only).
+void mainFormShowTestType(bool simultaneous);
 
 INT_PTR mainFormShow(HWND parent, int modal, INT_PTR userValue);
 void mainFormBuildControls(HWND window, CWindow& cw);

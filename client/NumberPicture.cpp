@@ -42,13 +42,14 @@ PictureShape shapeOf(std::string_view picture)
     return s;
 }
 
-// The digits of |value| rounded half to even at the given decimals, as
-// integer and fraction digit strings.
+// The digits of |value| rounded at the given decimals, as integer and
+// fraction digit strings.
 void splitDigits(double value, int decimals, std::string& integer, std::string& fraction, bool& negative)
 {
     char buf[512];
-    // %.*f rounds the exact binary value; halves are rare enough in practice,
-    // and it matches the runtime's own formatting everywhere.
+    // %.*f rounds the exact binary value to the nearest, an exact half (0.125
+    // at two decimals) to even. A decimal half such as 1.005 lies a little
+    // below in binary and goes down.
     std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
     std::string text = buf;
     negative = !text.empty() && text[0] == '-';

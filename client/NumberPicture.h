@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+// The picture of counts and byte sizes: the packet size, bytes and bits per second.
+inline constexpr const char* kCountPicture = "###,###,###";
+
 // A text picture: rounded to the picture's decimals, no blanks added, the
 // integer part never cut. "#" prints only digits the number has (so 0.25
 // begins ".25", and trailing zeros after the point are dropped), "0" always

@@ -42,11 +42,17 @@ bool greetingIsOld(const std::string& greeting)
     return greeting.compare(0, 8, "Welcome!") == 0;
 }
 
-bool targetIsServer(const std::string& text)
+std::string targetWithoutHttp(const std::string& text)
 {
     std::string t = text;
     for (std::size_t at; (at = t.find("http://")) != std::string::npos;)
         t.erase(at, 7);
+    return t;
+}
+
+bool targetIsServer(const std::string& text)
+{
+    const std::string t = targetWithoutHttp(text);
     bool server = false;
     if (t.find('.') != std::string::npos)
         server = true;
@@ -61,9 +67,7 @@ bool targetIsServer(const std::string& text)
 
 bool targetServerAndPort(const std::string& text, std::string& host, int& port)
 {
-    std::string t = text;
-    for (std::size_t at; (at = t.find("http://")) != std::string::npos;)
-        t.erase(at, 7);
+    const std::string t = targetWithoutHttp(text);
     std::size_t colon = t.find(':');
     host = t.substr(0, colon);
     port = kDefaultTestPort;

@@ -34,6 +34,8 @@ int protocolVersionFromReply(const std::string& reply);
 // A greeting of a server too old for "<VERS>" and for several streams.
 bool greetingIsOld(const std::string& greeting);
 
+// The target text with every "http://" taken out.
+std::string targetWithoutHttp(const std::string& text);
 // Target kinds: a server name or address (with an optional ":port"), or a folder.
 bool targetIsServer(const std::string& text);
 // Splits "host:port"; false when the port is not 1 to 65535.

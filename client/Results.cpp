@@ -24,12 +24,11 @@ int emailAlertFlag = 0;
 namespace {
 
 constexpr const char* kSecondsPicture = "##,###.#######";
-constexpr const char* kCountPicture = "###,###,###";
 
 PassShape currentShape()
 {
     PassShape s;
-    s.simultaneous = controlGetText(mainCountLabel) != "Packets:";
+    s.simultaneous = isSimultaneousTest != 0;
     s.server = isServerTest != 0;
     s.packetsPerStream = packetsPerStream;
     s.streams = streamCount;
@@ -166,21 +165,8 @@ void mainFormShowLocalInfo()
     editSetText(mainComputerNameField, name);
     editSetText(mainIpAddressField, address);
     editSetText(mainMacAddressField, arpLookupMac(address));
-    editSetText(mainPacketSizeField, pictureFixedTrimmed(static_cast<double>(testSettings.PacketSize), kCountPicture));
-    editSetText(mainCountField, std::to_string(testSettings.Packets));
-    if (testSettings.SimTests == 1) {
-        controlSetText(mainCountLabel, "Streams:");
-        controlSetText(mainTimeLabel, "Time / Stream:");
-        radioGroupCheck(mainWindow, IDC_MAIN_AVERAGE, IDC_MAIN_MINIMUM, IDC_MAIN_MAXIMUM);
-        controlDisable(mainAverageRadio);
-        controlDisable(mainMinimumRadio);
-    } else {
-        controlSetText(mainCountLabel, "Packets:");
-        controlSetText(mainTimeLabel, "Time / Packet:");
-        controlEnable(mainAverageRadio);
-        controlEnable(mainMaximumRadio);
-        controlEnable(mainMinimumRadio);
-    }
+    mainFormShowCounts();
+    mainFormShowTestType(testSettings.SimTests == 1);
 }
 
 namespace {

@@ -17,7 +17,7 @@ struct StreamTicks {
 };
 
 struct PassShape {
-    bool simultaneous = false;  // the count label says "Streams:"
+    bool simultaneous = false;  // a simultaneous test (isSimultaneousTest)
     bool server = false;
     int packetsPerStream = 1;   // P
     int streams = 1;            // S

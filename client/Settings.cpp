@@ -17,23 +17,6 @@ std::string passwordScrambleKey;
 
 namespace {
 
-constexpr long long kPacketSizeMax = 9663676416LL;  // 9 x 1,073,741,824
-
-// A path that names a file (not a folder, no wildcard, not a bare drive).
-bool settingsFileExists(const std::string& path)
-{
-    if (path.find_first_of("?*") != std::string::npos || (!path.empty() && path.back() == ':'))
-        return false;
-    return fileExists(path);
-}
-
-void folderEnsure(const std::string& path)
-{
-    DWORD a = GetFileAttributesA(path.c_str());
-    if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY))
-        CreateDirectoryA(path.c_str(), nullptr);
-}
-
 int clampToInt(long long v)
 {
     if (v > std::numeric_limits<int>::max())
@@ -124,47 +107,20 @@ std::string readLongValue(const std::string& file, const char* section, const ch
 
 } // namespace
 
-std::string settingsFolderOf(const std::string& path)
-{
-    std::size_t cut = path.find_last_of('\\');
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
-bool settingsAppendOpen(const std::string& path)
-{
-    HANDLE f = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(f);
-    return true;
-}
-
 std::string settingsLocate(const std::string& programFolder, const std::string& appDataFolder)
 {
-    const std::string programFile = programFolder + kSettingsFileName;
-    if (settingsFileExists(programFile))
-        return programFile;
-    const std::string userFolder = appDataFolder + "\\Kestrova\\Tarnwell";
-    const std::string userFile = userFolder + "\\" + kSettingsFileName;
-    if (settingsFileExists(userFile))
-        return userFile;
-    if (settingsAppendOpen(programFile))
-        return programFile;
-    folderEnsure(appDataFolder + "\\Kestrova");
-    folderEnsure(userFolder);
-    return userFile;
+    return iniFileLocate(programFolder, appDataFolder, "Kestrova\\Tarnwell", kSettingsFileName);
 }
 
 std::string settingsNotWritableText(const std::string& settingsPath)
 {
-    return "The Folder '" + settingsFolderOf(settingsPath) + "' is not writable.\r\n\r\n"
+    return "The Folder '" + fileFolderOf(settingsPath) + "' is not writable.\r\n\r\n"
            "If you want your settings saved you must have read/write access to this folder.";
 }
 
 int settingsWritableTest(const std::string& settingsPath)
 {
-    if (settingsAppendOpen(settingsPath))
+    if (fileAppendOpen(settingsPath))
         return 1;
     msgBox(settingsNotWritableText(settingsPath), kSettingsNotWritableCaption);
     return 0;

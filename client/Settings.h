@@ -47,17 +47,16 @@ extern std::string logFilePath;
 extern std::string passwordScrambleKey;
 
 inline constexpr const char* kSettingsFileName = "TWL_Settings.ini";
+// The largest packet size the test run takes, in bytes: 9 x 1,073,741,824.
+inline constexpr long long kPacketSizeMax = 9663676416LL;
 inline constexpr const char* kDefaultSection = "Default Settings";
 inline constexpr const char* kEmailSection = "Email Settings";
 inline constexpr const char* kRegistrationSection = "Registration Information";
 inline constexpr const char* kNetworkScanSection = "Network Scan";
 
-// The folder of a path, with its trailing "\".
-std::string settingsFolderOf(const std::string& path);
-// Opens a file for appending (creating it when missing) and closes it.
-bool settingsAppendOpen(const std::string& path);
-// Where the settings file is: the program folder's file, else the per-user
-// one, else a new one in the program folder, else the per-user folder (made).
+// Where the settings file is (iniFileLocate): the program folder's file, else
+// the one in Kestrova\Tarnwell under the application-data folder, else a new
+// one in the program folder, else that per-user folder (made).
 std::string settingsLocate(const std::string& programFolder, const std::string& appDataFolder);
 
 std::string settingsNotWritableText(const std::string& settingsPath);

@@ -20,9 +20,10 @@ int socketErrorNumber() { return errorNumberFromSocket(WSAGetLastError()); }
 
 } // namespace
 
+TcpLink::TcpLink() : reader_(kBufferSize, kBufferSize) {}
+
 TcpLink::TcpLink(TcpLink&& other) noexcept
-    : socket_(std::exchange(other.socket_, INVALID_SOCKET)), buffer_(std::move(other.buffer_)),
-      begin_(std::exchange(other.begin_, 0)), end_(std::exchange(other.end_, 0)), error_(other.error_)
+    : socket_(std::exchange(other.socket_, INVALID_SOCKET)), reader_(std::move(other.reader_)), error_(other.error_)
 {
 }
 
@@ -31,9 +32,7 @@ TcpLink& TcpLink::operator=(TcpLink&& other) noexcept
     if (this != &other) {
         close();
         socket_ = std::exchange(other.socket_, INVALID_SOCKET);
-        buffer_ = std::move(other.buffer_);
-        begin_ = std::exchange(other.begin_, 0);
-        end_ = std::exchange(other.end_, 0);
+        reader_ = std::move(other.reader_);
         error_ = other.error_;
     }
     return *this;
@@ -70,9 +69,7 @@ int TcpLink::open(const std::string& host, int port, int waitMs)
         return error_;
     }
     socket_ = s;
-    if (buffer_.size() != kBufferSize)
-        buffer_.assign(kBufferSize, '\0');
-    begin_ = end_ = 0;
+    reader_.attach(s);
     return 0;
 }
 
@@ -81,7 +78,7 @@ void TcpLink::close()
     if (socket_ != INVALID_SOCKET)
         closesocket(socket_);
     socket_ = INVALID_SOCKET;
-    begin_ = end_ = 0;
+    reader_.attach(INVALID_SOCKET);
 }
 
 bool TcpLink::sendText(std::string_view text)
@@ -102,79 +99,40 @@ bool TcpLink::sendText(std::string_view text)
     return true;
 }
 
-bool TcpLink::fill()
+bool TcpLink::readLine(std::string* keep, long long& count)
 {
-    if (socket_ == INVALID_SOCKET) {
-        error_ = 57;
-        return false;
-    }
-    if (begin_ == end_)
-        begin_ = end_ = 0;
-    int got = ::recv(socket_, buffer_.data() + end_, static_cast<int>(buffer_.size() - end_), 0);
-    if (got > 0) {
-        end_ += static_cast<std::size_t>(got);
+    LineReader::Limits limits;
+    limits.countMax = kMaxMessageLength - count;
+    limits.keepMax = kMaxReplyLength;
+    LineReader::Taken taken;
+    LineReader::Read read = reader_.readLine(keep, limits, taken);
+    count += taken.counted;
+    switch (read) {
+    case LineReader::Read::line:
         return true;
-    }
-    if (got == 0)
+    case LineReader::Read::closed:
         error_ = 57;  // the server closed the connection
-    else
-        error_ = WSAGetLastError() == WSAETIMEDOUT ? 24 : socketErrorNumber();
-    return false;
-}
-
-bool TcpLink::moreWaiting()
-{
-    if (begin_ < end_)
-        return true;
-    u_long waiting = 0;
-    return socket_ != INVALID_SOCKET && ioctlsocket(socket_, FIONREAD, &waiting) == 0 && waiting > 0;
-}
-
-TcpLink::LineRead TcpLink::readLine(std::string* keep, long long& count, bool& anyByte)
-{
-    for (;;) {
-        if (begin_ == end_ && !fill())
-            return LineRead::Failed;
-        anyByte = true;
-        const char* from = buffer_.data() + begin_;
-        std::size_t available = end_ - begin_;
-        const char* lf = static_cast<const char*>(std::memchr(from, '\n', available));
-        std::size_t take = lf ? static_cast<std::size_t>(lf - from) : available;
-        // Every CR is dropped wherever it stands.
-        long long crs = 0;
-        for (const char* p = from; (p = static_cast<const char*>(std::memchr(p, '\r', take - (p - from)))); ++p)
-            ++crs;
-        count += static_cast<long long>(take) - crs;
-        if (keep) {
-            // One receive may bring up to the whole buffer: keep no more than
-            // one byte past the longest reply, however the peer sends.
-            for (std::size_t i = 0; i < take && keep->size() <= kMaxReplyLength; ++i)
-                if (from[i] != '\r')
-                    keep->push_back(from[i]);
-        }
-        if ((keep && keep->size() > kMaxReplyLength) || count > kMaxMessageLength) {
-            error_ = 57;  // no reply is that long: the peer is not speaking the protocol
-            begin_ = end_;
-            return LineRead::Failed;
-        }
-        begin_ += take;
-        if (lf) {
-            ++begin_;
-            return LineRead::Done;
-        }
-        // Keep reading: a line ends only at its LF.
-        begin_ = end_ = 0;
+        return false;
+    case LineReader::Read::timedOut:
+        error_ = 24;
+        return false;
+    case LineReader::Read::tooLong:
+        error_ = 57;  // no reply is that long: the peer is not speaking the protocol
+        return false;
+    case LineReader::Read::failed:
+        break;
     }
+    error_ = errorNumberFromSocket(reader_.lastError());
+    return false;
 }
 
 int TcpLink::receiveReply(std::string& text, int keep)
 {
     text.clear();
     long long n = 0;
-    bool anyByte = false;
     bool failed = false;
     for (;;) {
-        if (readLine(keep ? &text : nullptr, n, anyByte) == LineRead::Failed) {
+        if (!readLine(keep ? &text : nullptr, n)) {
             failed = true;
             break;
         }
@@ -182,15 +140,11 @@ int TcpLink::receiveReply(std::string& text, int keep)
         // cost a round trip inside the timed span.
         if (text == "OK")
             break;
-        if (!moreWaiting())
+        if (!reader_.dataWaiting())
             break;
         Sleep(0);
     }
-    if (n == 0)
-        return -1;
-    if (failed)
-        return 0;
-    return n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(n);
+    return lineReaderResult(n, failed);
 }
 
 int tcpReceiveReply(TcpLink& link, std::string& text, int keep)

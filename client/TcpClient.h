@@ -2,17 +2,18 @@
 // the server's replies and data lines with the 60-second waits.
 #pragma once
 
+#include "linereader.h"
+
 #include <winsock2.h>
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 inline constexpr int kTestWaitMs = 60000;
 
 class TcpLink {
 public:
-    TcpLink() = default;
+    TcpLink();
     TcpLink(const TcpLink&) = delete;
     TcpLink& operator=(const TcpLink&) = delete;
     TcpLink(TcpLink&& other) noexcept;
@@ -37,14 +38,12 @@ public:
     int receiveReply(std::string& text, int keep);
 
 private:
-    enum class LineRead { Done, Failed };
-    LineRead readLine(std::string* keep, long long& count, bool& anyByte);
-    bool fill();              // at least one more byte into the buffer; false on failure or close
-    bool moreWaiting();
+    // One line onto the reply's count (and text, with keep); false, with the
+    // error number set, when it failed or went past a reply's bounds.
+    bool readLine(std::string* keep, long long& count);
 
     SOCKET socket_ = INVALID_SOCKET;
-    std::vector<char> buffer_;
-    std::size_t begin_ = 0, end_ = 0;  // unread bytes of buffer_
+    LineReader reader_;
     int error_ = 0;
 };
 

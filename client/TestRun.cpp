@@ -7,6 +7,7 @@
 #include "NumberPicture.h"
 #include "Protocol.h"
 #include "Results.h"
+#include "ResultsMath.h"
 #include "Settings.h"
 #include "StatusWindow.h"
 #include "TestState.h"
@@ -60,7 +61,7 @@ std::string statusTextOf(int code)
     }
 }
 
-std::string unitShort() { return controlGetText(mainUnitsBox).substr(0, 4); }
+std::string unitShort() { return unitShortName(comboGetCurSel(mainUnitsBox)); }
 
 void closeConnections()
 {
@@ -475,9 +476,7 @@ LRESULT testRun(HWND)
     }
     testRunning = true;
     testRunFailedStatus = 0;
-    testTarget = target;
-    for (std::size_t at; (at = testTarget.find("http://")) != std::string::npos;)
-        testTarget.erase(at, 7);
+    testTarget = targetWithoutHttp(target);
     isServerTest = targetIsServer(target) ? 1 : 0;
     recentTargetsUpdate();
     bool portOk = true;
@@ -501,7 +500,7 @@ LRESULT testRun(HWND)
                "Attention");
         streamCount = 2;
     }
-    if (controlGetText(mainCountLabel) != "Packets:")
+    if (isSimultaneousTest)
         editSetText(mainCountField, std::to_string(streamCount));
     testStopRequest = 0;
     const int minuteLimit = 60 * testSettings.ContTests;

@@ -25,6 +25,7 @@ void streamTimingClear()
 
 std::string testTarget;
 int isServerTest = 0;
+int isSimultaneousTest = 0;
 int testPort = 4456;
 int streamCount = 1;
 int packetsPerStream = 1;

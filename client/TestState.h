@@ -51,6 +51,10 @@ void streamTimingClear();
 // the results and the status window. They keep their values between Starts.
 extern std::string testTarget;      // server host (no port), or the test-file prefix of a folder test
 extern int isServerTest;
+// 1 when the pass, and so the results shown, are simultaneous: set with the
+// count label by mainFormShowTestType; read by the results, the log row and
+// the test run.
+extern int isSimultaneousTest;
 extern int testPort;
 extern int streamCount;             // S
 extern int packetsPerStream;        // P

@@ -1,9 +1,9 @@
 #include "Timer.h"
 
 #include "NumberPicture.h"
+#include "TestSeam.h"
 #include "fw_base.h"
 
-#include <cstdlib>
 #include <limits>
 #include <mutex>
 
@@ -86,10 +86,8 @@ void timerSetup()
 {
     LARGE_INTEGER f{};
     int has = QueryPerformanceFrequency(&f) ? 1 : 0;
-#ifdef TW_TEST_BUILD
-    if (const char* v = std::getenv("TW_COMPATIBLE_CLOCK"); v && v[0] == '1')
+    if (testSeamCompatibleClock())
         has = 0;
-#endif
     long long overhead = 0;
     if (has && f.QuadPart != 0) {
         counterNow();

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <string>
 
-// Set once by timerSetup before the main window is shown; read by the test
-// run, the results and the debug window.
+// The timer's information, set once by timerSetup before the main window is
+// shown; read by the test run, the results and the debug window.
 extern long long timerFrequency;      // counts per second; 0 without a counter
 extern long long timerOverhead;       // counts between two back-to-back reads; shown only
 extern int highResolutionTimer;       // non-zero when the counter is in use
@@ -20,10 +20,10 @@ std::string timerProbeTextGet();
 // The smallest whole number not below log10(frequency); 3 without a frequency.
 int timerDigitsFor(long long frequency);
 
-// Asks the system for the counter and fills TimerInfo. A test build may
-// choose the compatible clock (TW_COMPATIBLE_CLOCK=1).
+// Asks the system for the counter and sets the four values above. The test
+// build may choose the compatible clock (TW_COMPATIBLE_CLOCK=1, TestSeam.h).
 void timerSetup();
-// Fills TimerInfo for a given counter (frequency 0 or no counter: compatible clock).
+// Sets them for a given counter (frequency 0 or no counter: compatible clock).
 void timerSetupWith(int hasCounter, long long frequency, long long overhead);
 // Starts the probe thread (1 MiB stack, highest priority, handle closed).
 void timerProbeStart();

@@ -128,71 +128,69 @@ bool seekTo(HANDLE file, long long offset, DWORD method)
     return SetFilePointerEx(file, to, nullptr, method) != 0;
 }
 
-void writeToFolder(int stream)
+// One stream's packets to or from its test file, chunk by chunk: a write
+// appends each chunk, a read takes it from where the write put it. Each chunk
+// opens and closes the file; the open and the positioning stay out of the
+// timed span.
+void folderTransfer(int stream, bool write)
 {
     const DWORD length = static_cast<DWORD>(chunkText.size());
+    std::vector<char> buffer(write ? 0 : length);
+    long long* const total = write ? writeTicksTotal : readTicksTotal;
+    long long* const fastest = write ? writeTicksMin : readTicksMin;
+    long long* const slowest = write ? writeTicksMax : readTicksMax;
+    std::atomic<long long>& chunksDone = write ? writeChunksDone : readChunksDone;
     for (int i = 1; i <= packetsPerStream; ++i) {
         long long packetTicks = 0;
         ++packetsStarted;
         progress();
         for (int j = 1; j <= chunksOfPacket(); ++j) {
-            bool ok = testFileOpen(stream) == 0 && seekTo(streamFiles[stream], 0, FILE_END);
+            const long long offset =
+                write ? 0 : (i - 1) * testPacketBytes() + static_cast<long long>(j - 1) * length;
+            bool ok = testFileOpen(stream) == 0 && seekTo(streamFiles[stream], offset, write ? FILE_END : FILE_BEGIN);
             HANDLE file = streamFiles[stream];
             long long start = timerStart();
-            DWORD written = 0;
-            ok = ok && WriteFile(file, chunkText.data(), length, &written, nullptr) && written == length;
-            if (ok && testSettings.DiskCache == 1)
-                ok = FlushFileBuffers(file) != 0;
+            DWORD done = 0;
+            if (write) {
+                ok = ok && WriteFile(file, chunkText.data(), length, &done, nullptr) && done == length;
+                if (ok && testSettings.DiskCache == 1)
+                    ok = FlushFileBuffers(file) != 0;
+            } else {
+                ok = ok && ReadFile(file, buffer.data(), length, &done, nullptr) && done == length;
+            }
             testFileClose(stream);
             long long ticks = timerTicksBetween(start, timerStop());
-            writeTicksTotal[stream] += ticks;
+            total[stream] += ticks;
             packetTicks += ticks;
-            // A full drive or a lost share must not pass for a fast write.
+            // A full drive or a lost share must not pass for a fast transfer.
             if (!ok)
-                fail(TestWriteFailed);
-            ++writeChunksDone;
+                fail(write ? TestWriteFailed : TestReadFailed);
+            ++chunksDone;
             progress();
             if (testStatus != TestCompleted)
                 break;
         }
         if (testStatus != TestCompleted)
             return;
-        keepExtremes(packetTicks, writeTicksMin[stream], writeTicksMax[stream]);
-        afterPacket(true, i);
+        keepExtremes(packetTicks, fastest[stream], slowest[stream]);
+        afterPacket(write, i);
     }
 }
 
-void readFromFolder(int stream)
+// One stream's phase: its timing entries start at 0, and a pass that has
+// already failed transfers nothing.
+void streamTransfer(int stream, bool write)
 {
-    const DWORD length = static_cast<DWORD>(chunkText.size());
-    std::vector<char> buffer(length);
-    for (int i = 1; i <= packetsPerStream; ++i) {
-        long long packetTicks = 0;
-        ++packetsStarted;
-        progress();
-        for (int j = 1; j <= chunksOfPacket(); ++j) {
-            long long offset = (i - 1) * testPacketBytes() + static_cast<long long>(j - 1) * length;
-            bool ok = testFileOpen(stream) == 0 && seekTo(streamFiles[stream], offset, FILE_BEGIN);
-            HANDLE file = streamFiles[stream];
-            long long start = timerStart();
-            DWORD got = 0;
-            ok = ok && ReadFile(file, buffer.data(), length, &got, nullptr) && got == length;
-            testFileClose(stream);
-            long long ticks = timerTicksBetween(start, timerStop());
-            readTicksTotal[stream] += ticks;
-            packetTicks += ticks;
-            if (!ok)
-                fail(TestReadFailed);
-            ++readChunksDone;
-            progress();
-            if (testStatus != TestCompleted)
-                break;
-        }
-        if (testStatus != TestCompleted)
-            return;
-        keepExtremes(packetTicks, readTicksMin[stream], readTicksMax[stream]);
-        afterPacket(false, i);
-    }
+    if (write)
+        writeTicksTotal[stream] = writeTicksMax[stream] = writeTicksMin[stream] = 0;
+    else
+        readTicksTotal[stream] = readTicksMax[stream] = readTicksMin[stream] = 0;
+    if (testStatus != TestCompleted)
+        return;
+    if (isServerTest)
+        write ? writeToServer(stream) : readFromServer(stream);
+    else
+        folderTransfer(stream, write);
 }
 
 } // namespace
@@ -229,25 +227,13 @@ void testFilesCloseAll()
 
 int testWriteStream(int& stream)
 {
-    writeTicksTotal[stream] = writeTicksMax[stream] = writeTicksMin[stream] = 0;
-    if (testStatus != TestCompleted)
-        return 0;
-    if (isServerTest)
-        writeToServer(stream);
-    else
-        writeToFolder(stream);
+    streamTransfer(stream, true);
     return 0;
 }
 
 int testReadStream(int& stream)
 {
-    readTicksTotal[stream] = readTicksMax[stream] = readTicksMin[stream] = 0;
-    if (testStatus != TestCompleted)
-        return 0;
-    if (isServerTest)
-        readFromServer(stream);
-    else
-        readFromFolder(stream);
+    streamTransfer(stream, false);
     return 0;
 }
 

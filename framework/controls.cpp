@@ -405,15 +405,7 @@ static int screenLogPixelsY()
 
 FontSpec fontSpecParse(const std::string& fontText, int logPixelsY)
 {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t comma = fontText.find(',', start);
-        fields.push_back(fontText.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
+    const std::vector<std::string> fields = splitCommas(fontText);
     auto field = [&](std::size_t i) { return i < fields.size() ? fields[i] : std::string(); };
     FontSpec f;
     f.face = trimBlanks(field(0));

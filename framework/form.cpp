@@ -509,17 +509,8 @@ BOOL CALLBACK anchorResizeProc(HWND window, LPARAM)
     std::string anchor = upperCase(wd->anchor);
     if (anchor.size() < 7)
         return TRUE;
-    std::string rules[4];
-    std::size_t start = 0;
-    for (int i = 0; i < 4; ++i) {
-        std::size_t comma = anchor.find(',', start);
-        rules[i] = anchor.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (comma == std::string::npos) {
-            start = anchor.size();
-        } else {
-            start = comma + 1;
-        }
-    }
+    std::vector<std::string> rules = splitCommas(anchor);
+    rules.resize(4);
     RECT now;
     GetClientRect(GetParent(window), &now);
     const RECT& p = wd->parentClient;

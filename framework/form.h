@@ -1,6 +1,17 @@
 // The form run-time: the per-window record, the parts that every form's show
 // function, control builder, window procedure and control procedure share,
 // modal and modeless showing, the modal loop, closing and message pumping.
+//
+// A new window is one file pair named after it (client/StatusWindow.h and
+// .cpp are a small example): the header holds its control identifiers, its
+// window handle and its show function; the .cpp holds a table of ControlSpec
+// rows, one FormSpec, and the show function, window procedure and control
+// procedure, each a one-line call of formShow, formWindowProc and
+// formControlProc with that FormSpec; the handlers go in one switch by
+// control identifier, the FormSpec's onEvent. The FormSpec's class name
+// begins with "FORM_" (FORM_TARNWELL_<NAME>_CLASS in the client,
+// FORM_TWL_SERVER_<NAME>TWLS_CLASS in the server): formFromWindow finds a
+// control's form by that prefix.
 #pragma once
 
 #include "cwindow.h"

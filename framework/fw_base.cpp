@@ -85,6 +85,18 @@ std::string upperCase(std::string_view text)
     return s;
 }
 
+std::vector<std::string> splitCommas(std::string_view text)
+{
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        std::size_t comma = text.find(',', start);
+        parts.emplace_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (comma == std::string_view::npos)
+            return parts;
+        start = comma + 1;
+    }
+}
+
 void copyCut(char* dst, std::size_t capacity, std::string_view src)
 {
     if (!dst || capacity == 0)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Rounds to the nearest integer, halves to the even neighbour.
 long long roundHalfEven(double value);
@@ -25,6 +26,8 @@ int numberReadInt(std::string_view text);
 
 std::string trimBlanks(std::string_view text);
 std::string upperCase(std::string_view text);
+// The parts between commas: n commas give n + 1 parts, an empty text one empty part.
+std::vector<std::string> splitCommas(std::string_view text);
 
 // Copies text into a fixed field of `capacity` bytes, cut to capacity - 1
 // characters and always terminated.

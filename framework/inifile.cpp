@@ -34,6 +34,20 @@ std::string sectionName(const std::string& trimmed) { return trimmed.substr(1, t
 
 std::string cut(const std::string& s, std::size_t n) { return s.substr(0, n); }
 
+bool settingsFileExists(const std::string& path)
+{
+    if (path.find_first_of("?*") != std::string::npos || (!path.empty() && path.back() == ':'))
+        return false;
+    return fileExists(path);
+}
+
+void folderEnsure(const std::string& path)
+{
+    DWORD a = GetFileAttributesA(path.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY))
+        CreateDirectoryA(path.c_str(), nullptr);
+}
+
 } // namespace
 
 bool fileExists(const std::string& path)
@@ -55,6 +69,41 @@ bool fileReadAll(const std::string& path, std::string& content)
         content.append(buf, got);
     CloseHandle(f);
     return true;
+}
+
+bool fileAppendOpen(const std::string& path)
+{
+    HANDLE f = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(f);
+    return true;
+}
+
+std::string fileFolderOf(const std::string& path)
+{
+    std::size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string iniFileLocate(const std::string& programFolder, const std::string& appDataFolder,
+                          const std::string& perUserFolder, const std::string& fileName)
+{
+    const std::string programFile = programFolder + fileName;
+    if (settingsFileExists(programFile))
+        return programFile;
+    const std::string userFolder = appDataFolder + "\\" + perUserFolder;
+    const std::string userFile = userFolder + "\\" + fileName;
+    if (settingsFileExists(userFile))
+        return userFile;
+    if (fileAppendOpen(programFile))
+        return programFile;
+    // Each level of the per-user folder, outermost first.
+    for (std::size_t at = perUserFolder.find('\\'); at != std::string::npos; at = perUserFolder.find('\\', at + 1))
+        folderEnsure(appDataFolder + "\\" + perUserFolder.substr(0, at));
+    folderEnsure(userFolder);
+    return userFile;
 }
 
 std::string iniRead(const std::string& file, const std::string& section, const std::string& key,

@@ -22,3 +22,17 @@ bool iniTextKeyExists(std::string_view text, std::string_view section, std::stri
 bool fileExists(const std::string& path);
 // The whole file; false when it cannot be read.
 bool fileReadAll(const std::string& path, std::string& content);
+// Opens a file for appending (creating it when missing) and closes it; false
+// when it cannot be opened so.
+bool fileAppendOpen(const std::string& path);
+// The folder of a path, with its trailing "\"; "" for a bare name.
+std::string fileFolderOf(const std::string& path);
+
+// Where a program's settings file lives, the same for both programs: the file
+// in the program's folder (ended by "\"); else the one in the per-user folder,
+// appDataFolder + "\" + perUserFolder ("Kestrova\Tarnwell"); else a new empty
+// file in the program's folder when one can be made there; else the per-user
+// one, whose folders are made (the file is not). Only a path that is not a
+// folder, holds no "?" or "*" and does not end with ":" counts as a file.
+std::string iniFileLocate(const std::string& programFolder, const std::string& appDataFolder,
+                          const std::string& perUserFolder, const std::string& fileName);

@@ -8,7 +8,6 @@
 #include "fw_base.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 namespace {
@@ -174,75 +173,6 @@ void sessionEnd(SessionState& s)
 
 } // namespace
 
-bool LineReader::fill(Read& why)
-{
-    if (buffer_.empty())
-        buffer_.resize(kReadPiece);
-    else if (size_ == buffer_.size() && buffer_.size() < kReceiveBufferMax)
-        buffer_.resize(buffer_.size() * 2);
-    start_ = size_ = 0;
-    int n = recv(connection_, buffer_.data(), static_cast<int>(buffer_.size()), 0);
-    if (n > 0) {
-        size_ = static_cast<std::size_t>(n);
-        return true;
-    }
-    if (n == 0)
-        why = Read::closed;
-    else
-        why = WSAGetLastError() == WSAETIMEDOUT ? Read::timedOut : Read::failed;
-    return false;
-}
-
-LineReader::Read LineReader::readLine(std::string& text, bool keep, long long& taken, bool& endedAtLf)
-{
-    std::size_t room = kReadPiece;
-    taken = 0;
-    endedAtLf = false;
-    bool any = false;
-    while (room > 0) {
-        if (start_ >= size_) {
-            Read why;
-            if (!fill(why)) {
-                if (why == Read::timedOut && !any)
-                    return Read::failed;
-                return why;
-            }
-        }
-        const char* from = buffer_.data() + start_;
-        std::size_t avail = std::min(size_ - start_, room);
-        const char* lf = static_cast<const char*>(std::memchr(from, '\n', avail));
-        std::size_t n = lf ? static_cast<std::size_t>(lf - from) + 1 : avail;
-        std::size_t body = lf ? n - 1 : n;
-        std::size_t crs = static_cast<std::size_t>(std::count(from, from + body, '\r'));
-        if (keep) {
-            if (crs == 0) {
-                text.append(from, body);
-            } else {
-                for (std::size_t k = 0; k < body; ++k)
-                    if (from[k] != '\r')
-                        text.push_back(from[k]);
-            }
-        }
-        taken += static_cast<long long>(body - crs);
-        start_ += n;
-        room -= n;
-        any = true;
-        if (lf) {
-            endedAtLf = true;
-            break;
-        }
-    }
-    return Read::line;
-}
-
-bool LineReader::dataWaiting()
-{
-    if (start_ < size_)
-        return true;
-    u_long waiting = 0;
-    return ioctlsocket(connection_, FIONREAD, &waiting) == 0 && waiting > 0;
-}
-
 int tcpSafeReceive(LineReader& reader, std::string& text, const int& keep, std::size_t cap, bool* capped)
 {
     text.clear();
@@ -251,11 +181,16 @@ int tcpSafeReceive(LineReader& reader, std::string& text, const int& keep, std::
     bool keeping = keep != 0;
     long long n = 0;
     bool failed = false;
+    LineReader::Limits limits;
+    limits.room = kReadPiece;
     for (;;) {
-        long long taken = 0;
-        bool endedAtLf = false;
-        LineReader::Read r = reader.readLine(text, keeping, taken, endedAtLf);
-        n += taken;
+        LineReader::Taken taken;
+        LineReader::Read r = reader.readLine(keeping ? &text : nullptr, limits, taken);
+        // A wait that ended before this read took a byte is a failed read;
+        // one that ended part-way gives what came.
+        if (r == LineReader::Read::timedOut && !taken.any)
+            r = LineReader::Read::failed;
+        n += taken.counted;
         if (keeping && cap && text.size() > cap) {
             text.resize(cap);
             keeping = false;
@@ -268,14 +203,10 @@ int tcpSafeReceive(LineReader& reader, std::string& text, const int& keep, std::
         }
         if (r != LineReader::Read::line)
             break;
-        if (endedAtLf && !reader.dataWaiting())
+        if (taken.endedAtLf && !reader.dataWaiting())
             break;
     }
-    if (n == 0)
-        return -1;
-    if (failed)
-        return 0;
-    return static_cast<int>(std::min<long long>(n, INT_MAX));
+    return lineReaderResult(n, failed);
 }
 
 std::string tcpPeerAddress(SOCKET connection)
@@ -308,7 +239,8 @@ DWORD WINAPI serverSessionThread(LPVOID slotNumber)
     SessionState s;
     s.slot = static_cast<int>(reinterpret_cast<INT_PTR>(slotNumber));
     slotRunning[s.slot] = 1;
-    LineReader reader(static_cast<SOCKET>(slotConnection[s.slot].load()));
+    LineReader reader(kReadPiece, kReceiveBufferMax);
+    reader.attach(static_cast<SOCKET>(slotConnection[s.slot].load()));
     const int keep = 1;
     for (;;) {
         bool capped = false;

@@ -123,25 +123,7 @@ LRESULT serverMainFormOnMessage(HWND form, UINT msg, WPARAM wp, LPARAM lp)
     return serverAcceptClient(form, msg, wp, lp);
 }
 
-
-std::string folderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\') + 1); }
-
-// The program's folder when the file is there or can be made there, else the
-// per-user folder.
-std::string serverSettingsLocate(const std::string& besideProgram)
-{
-    if (fileExists(besideProgram))
-        return besideProgram;
-    std::string appData = specialFolderPath(CSIDL_APPDATA);
-    std::string perUser = appData + "\\Kestrova\\TWL Server\\TWLS_Settings.ini";
-    if (fileExists(perUser))
-        return perUser;
-    if (serverFileAppend(besideProgram, "") == 0)
-        return besideProgram;
-    CreateDirectoryA((appData + "\\Kestrova").c_str(), nullptr);
-    CreateDirectoryA((appData + "\\Kestrova\\TWL Server").c_str(), nullptr);
-    return perUser;
-}
+constexpr const char* kServerSettingsFileName = "TWLS_Settings.ini";
 
 void serverWindowSizeAdjust(HWND form)
 {
@@ -206,10 +188,10 @@ LRESULT serverMainFormOnCreate(HWND form, INT_PTR)
     HANDLE icon = LoadImageA(appInfo.instance, "IMAGE_SHELL32_24", IMAGE_ICON, 16, 16, LR_SHARED);
     SendMessageA(serverHelpIcon, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
 
-    serverSettingsFilePath = appInfo.folder + "TWLS_Settings.ini";
     serverGreetingPrefix = std::string("Connected to TWL Server v") + kServerVersion + ".  Your IP address is ";
     serverWindowSizeAdjust(form);
-    serverSettingsFilePath = serverSettingsLocate(serverSettingsFilePath);
+    serverSettingsFilePath =
+        iniFileLocate(appInfo.folder, specialFolderPath(CSIDL_APPDATA), "Kestrova\\TWL Server", kServerSettingsFileName);
     if (!iniSectionExists(serverSettingsFilePath, "Settings")) {
         iniWrite(serverSettingsFilePath, "Settings", "Port", "4456");
         iniWrite(serverSettingsFilePath, "Settings", "Logging", "0");
@@ -219,7 +201,7 @@ LRESULT serverMainFormOnCreate(HWND form, INT_PTR)
     controlSetText(serverVersionLabel, serverVersionText + "  " + appInfo.copyright);
     serverWaitingText = "TWL Server is Waiting.";
     controlSetText(serverPortEdit, iniRead(serverSettingsFilePath, "Settings", "Port", "4456"));
-    std::string folder = folderOf(serverSettingsFilePath);
+    std::string folder = fileFolderOf(serverSettingsFilePath);
     serverLogFilePath = folder + "TWL Server Log.txt";
     resultsTableFilePath = folder + "TWL Results Table.txt";
     if (iniRead(serverSettingsFilePath, "Settings", "Logging", "0") == "1")

@@ -3,7 +3,8 @@
 
 #include <windows.h>
 
-// Control identifiers (serverControlIdsInit gives the same numbers).
+// Control identifiers, fixed here at build time (serverControlIdsInit has
+// nothing left to assign).
 enum ServerMainControlId {
     IDC_SERVER_STATUS_GROUP = 1000,
     IDC_SERVER_WAN_LABEL = 1001,

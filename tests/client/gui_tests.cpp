@@ -26,7 +26,7 @@ double number(const std::string& text)
     return std::strtod(digits.c_str(), nullptr);
 }
 
-// The rows of a log file, each split into its quoted fields.
+// A control of a window, by its identifier.
 HWND field(HWND form, int id) { return driverFindChild(form, id); }
 
 bool toolbarEnabled(HWND form, int id)

@@ -333,7 +333,7 @@ TEST(SettingsFile, LocationRules)
     RemoveDirectoryA((program + "TWL_Settings.ini").c_str());
     cleanUser();
 
-    EXPECT_EQ(settingsFolderOf("C:\\a\\b\\TWL_Settings.ini"), "C:\\a\\b\\");
+    EXPECT_EQ(fileFolderOf("C:\\a\\b\\TWL_Settings.ini"), "C:\\a\\b\\");
     EXPECT_EQ(settingsNotWritableText("C:\\a\\TWL_Settings.ini"),
               "The Folder 'C:\\a\\' is not writable.\r\n\r\n"
               "If you want your settings saved you must have read/write access to this folder.");

@@ -1,0 +1,17 @@
+// The rows of the CSV log "TWL Log.csv": 18 quoted fields, CR LF.
+#pragma once
+
+#include <array>
+#include <string>
+
+using LogRecord = std::array<std::string, 18>;
+
+// The header row, CR LF included.
+const std::string& logHeaderRow();
+// One row: every field between double quotes (a quote inside is doubled),
+// joined by ",", ended by CR LF.
+std::string logRecordRow(const LogRecord& record);
+
+// Creates the log with its header row when no such file exists; false when
+// it cannot be created.
+bool logFileEnsure(const std::string& path);
