@@ -268,12 +268,12 @@ TEST(TcpLink, SendsLargeTextWhole)
 
 namespace {
 
-// A peer for many connections that answers the n-th one accepted n x 20 ms
+// A peer for many connections that answers the n-th one accepted n x 40 ms
 // late: every data line it takes is acknowledged that much later, and every
 // data line it gives starts that much after its "OK".
 class SlowingPeer {
 public:
-    static constexpr int kStepMs = 20;
+    static constexpr int kStepMs = 40;
     explicit SlowingPeer(int connections)
     {
         listener_ = loopbackListener(connections, port_);
