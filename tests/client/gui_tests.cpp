@@ -93,8 +93,9 @@ TEST(MainWindow, FolderTestShowsResultsInEveryUnitLogsAndClears)
         ASSERT_TRUE(driverWaitFor([&] { return driverIsChecked(field(r.form, 1009)); }));
         EXPECT_EQ(driverText(field(r.form, 1045)), c.packetSize);
         std::string shownTarget = driverText(target);
-        if (!c.optionList)
+        if (!c.optionList) {
             ASSERT_TRUE(driverClick(field(r.form, 1)));  // /D1 starts by itself
+        }
         ASSERT_TRUE(driverWaitWindow(r.p.pid(), kStatusClass, "Status", kWait));
         ASSERT_TRUE(driverWaitText(field(r.form, 1024), "Finished", kRunWait));
 

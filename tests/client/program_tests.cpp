@@ -149,8 +149,9 @@ TEST(SettingsFixtures, StartUpFindsCreatesMigratesAndLoads)
         const std::string kestrova = specialFolderPath(CSIDL_APPDATA) + "\\Kestrova";
         if (c.before)
             writeFile(in.ini(), c.before);
-        if (c.blocked == Blocked::ProgramFolder || c.blocked == Blocked::Everywhere)
+        if (c.blocked == Blocked::ProgramFolder || c.blocked == Blocked::Everywhere) {
             ASSERT_TRUE(CreateDirectoryA(in.ini().c_str(), nullptr));
+        }
         if (c.blocked == Blocked::Everywhere)
             writeFile(kestrova, "a file where the folder would be");
         HANDLE hold = INVALID_HANDLE_VALUE;
@@ -163,17 +164,20 @@ TEST(SettingsFixtures, StartUpFindsCreatesMigratesAndLoads)
             CloseHandle(hold);
 
         const std::string file = c.where == Where::ProgramFolder ? in.ini() : userFolder() + "TWL_Settings.ini";
-        if (c.box)
+        if (c.box) {
             EXPECT_EQ(boxText, "The Folder '" + settingsFolder(file) + "' is not writable.\r\n\r\n"
                                "If you want your settings saved you must have read/write access to this folder.");
-        if (c.after)
+        }
+        if (c.after) {
             EXPECT_EQ(readFile(file), c.after);
-        else if (c.before)
+        } else if (c.before) {
             EXPECT_EQ(readFile(file), c.before);
-        else
+        } else {
             EXPECT_FALSE(fileExists(file));
-        if (c.where == Where::ProgramFolder)
+        }
+        if (c.where == Where::ProgramFolder) {
             EXPECT_FALSE(fileExists(userFolder() + "TWL_Settings.ini"));
+        }
         EXPECT_EQ(s.targets, c.targets);
         EXPECT_EQ(s.count, c.count);
         EXPECT_EQ(s.packetSize, c.packetSize);
