@@ -77,6 +77,9 @@ LRESULT logResultsToggle()
             if (displayMode != displayModeD2 && displayMode != displayModeD3)
                 msgBox("Unable to create log file. Error = " + std::to_string(number), "Error Creating Log File");
             controlSetCheck(mainLogResultsBox, 0);
+            // Logging that cannot happen is off, also for the next start.
+            testSettings.LogFile = 0;
+            iniWrite(settingsFilePath, kDefaultSection, "LogFile", "0");
             return 0;
         }
         const std::string& header = logHeaderRow();

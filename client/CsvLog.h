@@ -13,7 +13,8 @@
 void logAppendResult(const std::string& status, const std::string& notes);
 // The Log button: the shown results with the result kind as their status.
 void logCurrentResults();
-// The Log Results box: LogFile follows it, and switching on creates the log.
+// The Log Results box: LogFile follows it, and switching on creates the log;
+// a log that cannot be created switches LogFile off again, in the file too.
 LRESULT logResultsToggle();
 // The record of the shown results.
 LogRecord logRecordFromFields(const std::string& status, const std::string& notes);

@@ -237,7 +237,9 @@ TestSettingsLoad settingsLoadTest(const std::string& file, const TestSettings& c
     s = current;
     r.targets.push_back(iniRead(file, kDefaultSection, "TestFolder", ""));
     for (int d = 1; d <= 9; ++d) {
-        std::string t = iniRead(file, kDefaultSection, "TestFolder" + std::to_string(d), "");
+        std::string key = "TestFolder";
+        key += std::to_string(d);
+        std::string t = iniRead(file, kDefaultSection, key, "");
         if (!t.empty())
             r.targets.push_back(t);
     }

@@ -10,6 +10,7 @@
 #include "ResultsMath.h"
 #include "Settings.h"
 #include "StatusWindow.h"
+#include "TestSeam.h"
 #include "TestState.h"
 #include "Timer.h"
 #include "Transfer.h"
@@ -104,9 +105,13 @@ void recentTargetsUpdate()
         comboAddItem(mainTargetBox, k);
     comboSetCurSel(mainTargetBox, 0);
     if (settingsWritable)
-        for (int i = 0; i < 9; ++i)
-            iniWrite(settingsFilePath, kDefaultSection, i == 0 ? "TestFolder" : "TestFolder" + std::to_string(i),
+        for (int i = 0; i < 9; ++i) {
+            std::string key = "TestFolder";
+            if (i > 0)
+                key += std::to_string(i);
+            iniWrite(settingsFilePath, kDefaultSection, key,
                      i < static_cast<int>(kept.size()) ? kept[static_cast<std::size_t>(i)] : "");
+        }
 }
 
 void startButtonsEnable(bool enable)
@@ -159,7 +164,7 @@ long long phaseTicks(long long start, long long stop)
 void runPhase(bool write)
 {
     if (streamCount > 1)
-        timerProbeWait();
+        timerProbeWait(pumpMessages);
     long long start = timerStart();
     if (streamCount == 1) {
         int stream = 1;
@@ -266,6 +271,30 @@ void deleteTestFiles()
 {
     for (int i = 1; i <= streamCount; ++i)
         DeleteFileA(testFileName(i).c_str());
+}
+
+// The file step of a folder pass: testFilesTouch that, when it fails and the
+// test files are deleted after a test, takes away the files this step made
+// (a full disk can leave an empty file even where the open failed).
+int testFilesCreate()
+{
+    std::vector<bool> existed(static_cast<std::size_t>(streamCount) + 1);
+    for (int i = 1; i <= streamCount; ++i)
+        existed[static_cast<std::size_t>(i)] = fileExists(testFileName(i));
+    int number = testFilesTouch(true);
+    if (number && testSettings.DeleteTestFile == 1)
+        for (int i = 1; i <= streamCount; ++i)
+            if (!existed[static_cast<std::size_t>(i)])
+                DeleteFileA(testFileName(i).c_str());
+    return number;
+}
+
+// The test build's share that goes away between the phases: its test files
+// and then the folder itself.
+void testFolderLose()
+{
+    deleteTestFiles();
+    RemoveDirectoryA(testTarget.substr(0, testTarget.rfind('\\')).c_str());
 }
 
 void resultKindSelect(int kind)
@@ -391,7 +420,7 @@ bool runPass(bool& prefixBuilt)
             prefixBuilt = true;
         }
         showStatus("Connecting to Shared Directory...");
-        if (int number = testFilesTouch(true)) {
+        if (int number = testFilesCreate()) {
             int both = 3;
             resultsClearFields(both);
             std::string text = "Error creating test file..." + errorNumberAndText(number);
@@ -417,8 +446,13 @@ bool runPass(bool& prefixBuilt)
             showStatus("Clearing File Cache...");
             runStreamThreads(testCacheDropThread, 10);
         }
+        if (testHookOn(kHookLoseFolderBetweenPhases))
+            testFolderLose();
         if (int number = testFilesTouch(false)) {
-            testStatus = TestFileReopenFailed;
+            // A failure of the write phase came first and stays the pass's outcome.
+            if (testStatus == TestCompleted || testStatus == TestCancelled)
+                testStatus = TestFileReopenFailed;
+            testRunFailedStatus = testStatus;
             int both = 3;
             resultsClearFields(both);
             editSetText(mainStatusField, "Error Opening Test File...");

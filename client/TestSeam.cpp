@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
-bool testSeamCompatibleClock()
+bool testHookOn([[maybe_unused]] const char* name)
 {
 #ifdef TW_TEST_BUILD
-    const char* v = std::getenv("TW_COMPATIBLE_CLOCK");
-    return v && v[0] == '1';
+    const char* value = std::getenv(name);
+    return value && value[0] == '1';
 #else
     return false;
 #endif

@@ -1,9 +1,15 @@
-// The one place where the test build differs from the product. TestSeam.cpp
-// is compiled twice, with TW_TEST_BUILD for TarnwellTestBuild and the test
-// programs and without it for Tarnwell.exe (client/CMakeLists.txt); nothing
-// else in the client looks at TW_TEST_BUILD.
+// The one place where the test build differs from the product: conditions
+// that a test cannot make from outside the program (no high-resolution
+// counter, a share that goes away between the phases, a timer probe that
+// never ends), asked for through the environment. TestSeam.cpp is compiled
+// twice, with TW_TEST_BUILD for TarnwellTestBuild and the test programs and
+// without it for Tarnwell.exe (client/CMakeLists.txt); nothing else in the
+// client looks at TW_TEST_BUILD.
 #pragma once
 
-// True in the test build when TW_COMPATIBLE_CLOCK=1 asks for the compatible
-// clock; always false in the product.
-bool testSeamCompatibleClock();
+inline constexpr const char* kHookCompatibleClock = "TW_COMPATIBLE_CLOCK";
+inline constexpr const char* kHookLoseFolderBetweenPhases = "TW_LOSE_FOLDER_BETWEEN_PHASES";
+inline constexpr const char* kHookHoldTimerProbe = "TW_HOLD_TIMER_PROBE";
+
+// True when the test build runs with the switch set to 1; always false in the product.
+bool testHookOn(const char* name);

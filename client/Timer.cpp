@@ -86,7 +86,7 @@ void timerSetup()
 {
     LARGE_INTEGER f{};
     int has = QueryPerformanceFrequency(&f) ? 1 : 0;
-    if (testSeamCompatibleClock())
+    if (testHookOn(kHookCompatibleClock))
         has = 0;
     long long overhead = 0;
     if (has && f.QuadPart != 0) {
@@ -180,6 +180,9 @@ std::string timerProbeSleepText(int sleepMs, double ms)
 
 DWORD WINAPI timerProbeThread(LPVOID)
 {
+    // A probe held by the test build never reports: a phase waits its full 3 s for it.
+    if (testHookOn(kHookHoldTimerProbe))
+        return 0;
     Sleep(200);
     long long start = timerStart();
     Sleep(500);
@@ -197,10 +200,12 @@ DWORD WINAPI timerProbeThread(LPVOID)
     return 0;
 }
 
-void timerProbeWait()
+void timerProbeWait(bool (*pump)())
 {
-    for (int waited = 0; probeRunning.load() && waited < 3000; waited += 10)
+    for (int waited = 0; probeRunning.load() && waited < 3000; waited += 10) {
+        pump();
         Sleep(10);
+    }
 }
 
 std::string timestampTextFrom(const SYSTEMTIME& time)

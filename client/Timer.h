@@ -21,7 +21,7 @@ std::string timerProbeTextGet();
 int timerDigitsFor(long long frequency);
 
 // Asks the system for the counter and sets the four values above. The test
-// build may choose the compatible clock (TW_COMPATIBLE_CLOCK=1, TestSeam.h).
+// build may choose the compatible clock (TestSeam.h).
 void timerSetup();
 // Sets them for a given counter (frequency 0 or no counter: compatible clock).
 void timerSetupWith(int hasCounter, long long frequency, long long overhead);
@@ -30,8 +30,9 @@ void timerProbeStart();
 DWORD WINAPI timerProbeThread(LPVOID argument);
 // Returns once the probe has measured its sleeps (at most 3 s; at once when no
 // probe runs), so that a phase that takes out the staggered starts has the
-// measured 10 ms sleep and not 0 or the length of a shorter one.
-void timerProbeWait();
+// measured 10 ms sleep and not 0 or the length of a shorter one. The wait
+// calls pump every 10 ms, so that the windows stay answering.
+void timerProbeWait(bool (*pump)());
 
 // A reading of the timer in use: a counter value, or milliseconds of the
 // compatible clock. The start of a span reads twice and keeps the second.

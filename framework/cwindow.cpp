@@ -105,7 +105,8 @@ ATOM cwindowRegisterClass(const char* baseName, HINSTANCE instance, WNDPROC proc
     if (classesWaiting)
         sweepLocked();
     std::string name = (baseName && *baseName) ? baseName : "CWindowClass";
-    name += ":" + std::to_string(registrationCount);
+    name += ':';
+    name += std::to_string(registrationCount);
     copyCut(classNameBuffer, sizeof classNameBuffer, name);
 
     WNDCLASSEXA wc{};

@@ -93,8 +93,9 @@ TEST(MainWindow, FolderTestShowsResultsInEveryUnitLogsAndClears)
         ASSERT_TRUE(driverWaitFor([&] { return driverIsChecked(field(r.form, 1009)); }));
         EXPECT_EQ(driverText(field(r.form, 1045)), c.packetSize);
         std::string shownTarget = driverText(target);
-        if (!c.optionList)
+        if (!c.optionList) {
             ASSERT_TRUE(driverClick(field(r.form, 1)));  // /D1 starts by itself
+        }
         ASSERT_TRUE(driverWaitWindow(r.p.pid(), kStatusClass, "Status", kWait));
         ASSERT_TRUE(driverWaitText(field(r.form, 1024), "Finished", kRunWait));
 
@@ -477,4 +478,31 @@ TEST(Unattended, CloseDuringAPassEndsCancelled)
     EXPECT_EQ(rows.back()[16], "Cancelled...");
     EXPECT_FALSE(anyTestFile(folder));
     removeTree(noSlash(folder));
+}
+
+// A log that cannot be created switches logging off, in memory (the next tick
+// tries again) and in the settings file (the next start finds it off).
+TEST(MainWindow, ALogFileThatCannotBeCreatedSwitchesLoggingOff)
+{
+    Install in = install("gui_nolog");
+    writeFile(in.ini(), "[Default Settings]\r\nLogFile=0\r\n[Registration Information]\r\nVersion=3.5.0\r\n");
+    // A folder where the log would be: it cannot be created, and is no log file either.
+    const std::string log = in.dir + "TWL Log.csv";
+    ASSERT_TRUE(CreateDirectoryA(log.c_str(), nullptr));
+    Running r = startGraphical(in);
+    ASSERT_NE(r.form, nullptr);
+    HWND box = field(r.form, 1009);
+    for (int tick = 1; tick <= 2; ++tick) {
+        SCOPED_TRACE(tick);
+        ASSERT_TRUE(driverClick(box));
+        EXPECT_EQ(takeBox(r.p, "Error Creating Log File"), "Unable to create log file. Error = 70");
+        EXPECT_TRUE(driverWaitFor([&] { return !driverIsChecked(box); }));
+        EXPECT_EQ(iniRead(in.ini(), "Default Settings", "LogFile", ""), "0");
+    }
+    closeProgram(r);
+    r = startGraphical(in);
+    ASSERT_NE(r.form, nullptr);
+    EXPECT_FALSE(driverIsChecked(field(r.form, 1009)));
+    closeProgram(r);
+    RemoveDirectoryA(log.c_str());
 }

@@ -149,8 +149,9 @@ TEST(SettingsFixtures, StartUpFindsCreatesMigratesAndLoads)
         const std::string kestrova = specialFolderPath(CSIDL_APPDATA) + "\\Kestrova";
         if (c.before)
             writeFile(in.ini(), c.before);
-        if (c.blocked == Blocked::ProgramFolder || c.blocked == Blocked::Everywhere)
+        if (c.blocked == Blocked::ProgramFolder || c.blocked == Blocked::Everywhere) {
             ASSERT_TRUE(CreateDirectoryA(in.ini().c_str(), nullptr));
+        }
         if (c.blocked == Blocked::Everywhere)
             writeFile(kestrova, "a file where the folder would be");
         HANDLE hold = INVALID_HANDLE_VALUE;
@@ -163,17 +164,20 @@ TEST(SettingsFixtures, StartUpFindsCreatesMigratesAndLoads)
             CloseHandle(hold);
 
         const std::string file = c.where == Where::ProgramFolder ? in.ini() : userFolder() + "TWL_Settings.ini";
-        if (c.box)
+        if (c.box) {
             EXPECT_EQ(boxText, "The Folder '" + settingsFolder(file) + "' is not writable.\r\n\r\n"
                                "If you want your settings saved you must have read/write access to this folder.");
-        if (c.after)
+        }
+        if (c.after) {
             EXPECT_EQ(readFile(file), c.after);
-        else if (c.before)
+        } else if (c.before) {
             EXPECT_EQ(readFile(file), c.before);
-        else
+        } else {
             EXPECT_FALSE(fileExists(file));
-        if (c.where == Where::ProgramFolder)
+        }
+        if (c.where == Where::ProgramFolder) {
             EXPECT_FALSE(fileExists(userFolder() + "TWL_Settings.ini"));
+        }
         EXPECT_EQ(s.targets, c.targets);
         EXPECT_EQ(s.count, c.count);
         EXPECT_EQ(s.packetSize, c.packetSize);
@@ -462,4 +466,139 @@ TEST(FolderRuns, AFullDiskGivesAFailureRowNeverASpeed)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1][16], "Error Writing to Server...");
     EXPECT_EQ(rows[1][10] + rows[1][12] + rows[1][14] + rows[1][15], "");
+}
+
+namespace {
+
+// Fills the small disk with one file for as long as the object lives.
+class FullDisk {
+public:
+    explicit FullDisk(const std::string& disk) : path_(disk + "\\fill.dat")
+    {
+        HANDLE f = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (f == INVALID_HANDLE_VALUE)
+            return;
+        const std::string block(64 * 1024, 'x');
+        DWORD written = 0;
+        while (WriteFile(f, block.data(), static_cast<DWORD>(block.size()), &written, nullptr) && written == block.size())
+            ;
+        CloseHandle(f);
+    }
+    ~FullDisk() { DeleteFileA(path_.c_str()); }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    std::string path_;
+};
+
+std::string noSlash(const std::string& folder) { return folder.substr(0, folder.size() - 1); }
+
+constexpr const char* kSmallDisk = "Z:\\tmp\\tw-small-disk";
+
+} // namespace
+
+TEST(FolderRuns, AFullDiskWhileCreatingTheTestFilesLeavesNoneBehind)
+{
+    ASSERT_NE(GetFileAttributesA(kSmallDisk), INVALID_FILE_ATTRIBUTES) << "run the tests through scripts/test";
+    const std::string disk = kSmallDisk;
+    Install in = install("createfull");
+    FullDisk full(disk);
+    for (const char* kind : {"0", "1"}) {  // one stream, then two side by side
+        SCOPED_TRACE(kind);
+        DriverProcess p = start(in, "/D3 (" + disk + "," + kind + ",1000000,2,0,0,0,1,0,1)");
+        EXPECT_EQ(driverWaitExit(p, kWait), 7);
+        auto rows = logRows(in.dir + "TWL Log.csv");
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_EQ(rows.back()[16], "Error creating test file...(61) Disk full");
+        EXPECT_FALSE(anyTestFile(disk + "\\"));
+    }
+}
+
+// The test build lets the target folder go away between the write and the
+// read phase, as a share that is lost would: the run ends without a log row,
+// with exit code 2, or with the write phase's own failure when it came first.
+TEST(FolderRuns, AShareLostBetweenThePhasesEndsTheRunWithItsFirstFailure)
+{
+    ASSERT_NE(GetFileAttributesA(kSmallDisk), INVALID_FILE_ATTRIBUTES) << "run the tests through scripts/test";
+    struct Case {
+        const char* name;
+        std::string folder;
+        const char* packets;
+        DWORD exitCode;
+    } cases[] = {
+        {"lost after a clean write phase", noSlash(testTempFolder("twc_lost")), "3", 2},
+        // Ten packets of 1 MB fill the 4 MiB disk: the write phase fails first.
+        {"lost after the disk filled up", std::string(kSmallDisk) + "\\lost", "10", 3},
+    };
+    Install in = install("lostshare", "TarnwellTestBuild.exe");
+    SetEnvironmentVariableA("TW_LOSE_FOLDER_BETWEEN_PHASES", "1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CreateDirectoryA(c.folder.c_str(), nullptr);
+        DriverProcess p = start(in, "/D3 (" + c.folder + ",0,1000000," + c.packets + ",0,0,0,1,0,1)");
+        EXPECT_EQ(driverWaitExit(p, kWait), c.exitCode);
+        EXPECT_EQ(GetFileAttributesA(c.folder.c_str()), INVALID_FILE_ATTRIBUTES) << "the folder was not lost";
+        // Prepared with its header, and no row: a pass that lost its files is never logged.
+        EXPECT_EQ(readFile(in.dir + "TWL Log.csv"), kHeaderRow);
+        removeTree(c.folder);
+    }
+    SetEnvironmentVariableA("TW_LOSE_FOLDER_BETWEEN_PHASES", nullptr);
+}
+
+TEST(FolderRuns, AShareLostBetweenThePhasesShowsTheFileErrorBox)
+{
+    Install in = install("lostbox", "TarnwellTestBuild.exe");
+    const std::string folder = testTempFolder("twc_lostbox_target");
+    SetEnvironmentVariableA("TW_LOSE_FOLDER_BETWEEN_PHASES", "1");
+    DriverProcess p = start(in);
+    HWND form = driverWaitWindow(p.pid(), kMainClass, "Tarnwell", kWait);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(driverSetText(driverFindChild(form, 1000), noSlash(folder)));
+    ASSERT_TRUE(driverClick(driverFindChild(form, 1)));
+    EXPECT_EQ(takeBox(p, "File Error"), "Error opening test file...(76) Path not found");
+    EXPECT_TRUE(driverWaitText(driverFindChild(form, 1024), "Error Opening Test File..."));
+    EXPECT_TRUE(driverWaitFor([&] { return driverIsEnabled(driverFindChild(form, 1)); }, kWait));
+    for (int id : {1030, 1031, 1040, 1043})
+        EXPECT_EQ(driverText(driverFindChild(form, id)), "") << id;
+    EXPECT_FALSE(fileExists(in.dir + "TWL Log.csv"));
+    driverClose(form);
+    EXPECT_EQ(driverWaitExit(p, kWait), 0);
+    SetEnvironmentVariableA("TW_LOSE_FOLDER_BETWEEN_PHASES", nullptr);
+    removeTree(noSlash(folder));
+}
+
+// A side-by-side phase waits up to 3 s for the timer probe; the test build
+// holds the probe, so both phases wait that long. The window must answer
+// all the while.
+TEST(TimerProbe, TheWindowAnswersWhileAPhaseWaitsForTheProbe)
+{
+    Install in = install("probewait", "TarnwellTestBuild.exe");
+    const std::string folder = testTempFolder("twc_probewait_target");
+    const std::string log = in.dir + "TWL Log.csv";
+    SetEnvironmentVariableA("TW_HOLD_TIMER_PROBE", "1");
+    DriverProcess p = start(in, "/D1 (" + noSlash(folder) + ",1,1000000,2,0,0,0,1,0,1)");
+    SetEnvironmentVariableA("TW_HOLD_TIMER_PROBE", nullptr);
+    HWND form = driverWaitWindow(p.pid(), kMainClass, "Tarnwell", kWait);
+    ASSERT_NE(form, nullptr);
+    // A window that dispatches its messages answers at once; one that waits
+    // without them answers only when its wait is over, and a 3 s wait
+    // outlasts the 2 s allowed here.
+    const DWORD begun = GetTickCount();
+    bool answered = true;
+    ASSERT_TRUE(driverWaitFor(
+        [&] {
+            DWORD_PTR result = 0;
+            answered = SendMessageTimeoutA(form, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result) != 0;
+            return !answered || logRows(log).size() >= 2;
+        },
+        120000));
+    EXPECT_TRUE(answered) << "the window did not answer within 2 s";
+    ASSERT_TRUE(driverWaitText(driverFindChild(form, 1024), "Finished", kWait));
+    // The pass did wait for the held probe: the read phase's 3 s at least came after the start.
+    EXPECT_GE(GetTickCount() - begun, 3000u);
+    EXPECT_EQ(logRows(log).size(), 2u);
+    driverClose(form);
+    EXPECT_EQ(driverWaitExit(p, kWait), 0);
+    removeTree(noSlash(folder));
 }

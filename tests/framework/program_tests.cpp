@@ -23,7 +23,8 @@ struct Demo {
 Demo startDemo()
 {
     Demo d;
-    d.proc = driverStart("\"" + driverBinPath("fw_demo.exe") + "\"");
+    const std::string exe = driverBinPath("fw_demo.exe");
+    d.proc = driverStart("\"" + exe + "\"");
     if (d.proc)
         d.form = driverWaitWindow(d.proc.pid(), "FORM_TWDEMO_DEMO_CLASS:", kDemoCaption, kWait);
     return d;
@@ -209,11 +210,12 @@ TEST(Edition, FollowsThePinnedWindowsVersion)
         {"win10", "Microsoft Windows 8, Professional "},  // 10 shows itself as 6.2 to programs like ours
     };
     std::string out = tempFolder("tw_edition") + "edition.txt";
+    const std::string exe = driverBinPath("fw_demo.exe");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         pinWindowsVersion("fw_demo.exe", c.version);
         DeleteFileA(out.c_str());
-        DriverProcess p = driverStart("\"" + driverBinPath("fw_demo.exe") + "\" edition " + out);
+        DriverProcess p = driverStart("\"" + exe + "\" edition " + out);
         ASSERT_EQ(driverWaitExit(p, kWait), 0);
         std::ifstream in(out, std::ios::binary);
         std::stringstream text;
