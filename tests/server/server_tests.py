@@ -13,7 +13,6 @@ import shutil
 import socket
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import resource
@@ -21,6 +20,9 @@ import selectors
 import unittest
 
 SOURCE, BUILD = sys.argv[1], sys.argv[2]
+sys.path.insert(0, os.path.join(SOURCE, "tests"))
+from test_files import program_folder  # noqa: E402
+
 WINE_RUN = os.path.join(SOURCE, "tests", "harness", "wine-run")
 TWDRIVE = os.path.join(BUILD, "bin", "twdrive.exe")
 SERVER_EXE = os.path.join(BUILD, "bin", "TWL_Server.exe")
@@ -30,7 +32,18 @@ GREETING = b"Connected to TWL Server v1.3.  Your IP address is 127.0.0.1.\r\n"
 WAIT = 20  # seconds for anything the server should do at once
 START_WAIT = 90  # a cold Wine start (desktop, fonts) can take most of a minute
 
-LIVE, TESTS, HITS, LOG_LIST, STATUS, QUIT, RESET, PORT_EDIT = 1020, 1015, 1016, 1013, 1019, 1008, 1011, 1009
+
+
+def window_ids(header):
+    """The control identifiers that a window's header names: {"IDC_...": number}."""
+    with open(os.path.join(SOURCE, header)) as f:
+        return {name: int(number) for name, number in re.findall(r"\b(IDC_\w+) = (\d+)", f.read())}
+
+
+_IDS = window_ids(os.path.join("server", "ServerWindow.h"))
+LIVE, TESTS, HITS, LOG_LIST, STATUS, QUIT, RESET, PORT_EDIT, STATUS_GROUP = (
+    _IDS["IDC_SERVER_" + name] for name in ("LIVE_LABEL", "TESTS_LABEL", "HITS_LABEL", "LOG_LIST", "STATUS_LINE",
+                                            "QUIT", "RESET", "PORT_EDIT", "STATUS_GROUP"))
 
 
 # A thousand clients and more need as many sockets, here and in the server.
@@ -64,11 +77,11 @@ class Server:
     """One TWL_Server.exe in a temporary program folder."""
 
     def __init__(self, logging=1, table=1):
-        self.folder = tempfile.mkdtemp(prefix="tw_server_")
-        shutil.copy(SERVER_EXE, self.folder)
+        self.folder = program_folder(SERVER_EXE)
         self.port = free_port()
+        # The port with a leading zero: only the server's own write makes the line "Port=<port>".
         with open(self.path("TWLS_Settings.ini"), "w", newline="") as f:
-            f.write("[Settings]\r\nPort=%d\r\nLogging=%d\r\nTable=%d\r\n" % (self.port, logging, table))
+            f.write("[Settings]\r\nPort=0%d\r\nLogging=%d\r\nTable=%d\r\n" % (self.port, logging, table))
         self.started = datetime.datetime.now().replace(microsecond=0)
         env = dict(os.environ, TW_TIMEOUT="500")
         # A session of its own, so that the whole process group can be ended.
@@ -92,6 +105,9 @@ class Server:
     def read(self, name):
         with open(self.path(name), "rb") as f:
             return f.read()
+
+    def settings_lines(self):
+        return self.read("TWLS_Settings.ini").decode().split("\r\n")
 
     def label(self, control):
         return drive("text", self.window, control)[1]
@@ -340,7 +356,7 @@ class ProtocolAndFiles(unittest.TestCase):
             self.assertEqual(rows[1][28:], b"PC-SIM".ljust(22) + b"127.0.0.1".ljust(17) + b"2.5 Gbps".ljust(19)
                              + b"2.25 Gbps")
 
-            ini = server.read("TWLS_Settings.ini").decode()
+            ini = server.settings_lines()
             self.assertIn("Port=%d" % server.port, ini)
             self.assertIn("IP=127.0.0.1", ini)
         finally:
@@ -562,8 +578,8 @@ class PortOutOfRange(unittest.TestCase):
                     self.assertEqual(drive("set-text", server.window, PORT_EDIT, text)[0], 0)
                     self.assertTrue(server.click(RESET))
                     self.assertTrue(server.wait_label(STATUS, "Port must be 1 to 65535!"))
-                    self.assertEqual(server.label(1000), "Server Status: Disconnected!")
-                    self.assertIn("Port=%d" % server.port, server.read("TWLS_Settings.ini").decode())
+                    self.assertEqual(server.label(STATUS_GROUP), "Server Status: Disconnected!")
+                    self.assertIn("Port=%d" % server.port, server.settings_lines())
             self.assertEqual(server.quit(), 0)
         finally:
             server.kill()
