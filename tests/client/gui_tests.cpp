@@ -63,8 +63,9 @@ void closeProgram(Running& r)
 void expectSpeedInUnit(HWND form, int unit, double base)
 {
     const double divisor = std::pow(base, 3 - unit % 3);
-    for (auto [speedId, bitsId, bytesId] : {std::tuple{IDC_MAIN_WRITE_SPEED, IDC_MAIN_WRITE_BITS, IDC_MAIN_WRITE_BYTES},
-                                              std::tuple{IDC_MAIN_READ_SPEED, IDC_MAIN_READ_BITS, IDC_MAIN_READ_BYTES}}) {
+    const std::tuple<int, int, int> phases[] = {{IDC_MAIN_WRITE_SPEED, IDC_MAIN_WRITE_BITS, IDC_MAIN_WRITE_BYTES},
+                                                {IDC_MAIN_READ_SPEED, IDC_MAIN_READ_BITS, IDC_MAIN_READ_BYTES}};
+    for (auto [speedId, bitsId, bytesId] : phases) {
         double source = number(driverText(field(form, unit < 3 ? bitsId : bytesId)));
         double shown = number(driverText(field(form, speedId)));
         ASSERT_GT(source, 0) << "unit " << unit;
@@ -269,7 +270,8 @@ TEST(StatusWindow, ContinuousModeCountsDownAndStopsOnEndTesting)
         // The countdown layout of a status window: its label and End Testing shown, Cancel hidden.
         auto countdown = [&]() -> HWND {
             for (HWND w : driverTopWindows(r.p.pid()))
-                if (driverClassName(w).rfind(kStatusClass, 0) == 0 && driverIsVisible(driverFindChild(w, IDC_STATUS_COUNTDOWN)))
+                if (driverClassName(w).rfind(kStatusClass, 0) == 0 &&
+                    driverIsVisible(driverFindChild(w, IDC_STATUS_COUNTDOWN)))
                     return w;
             return nullptr;
         };
