@@ -2,18 +2,21 @@
 // windows: folder tests, units, result kinds, Cancel, continuous mode, Clear
 // Results, a folder that does not exist, and the boxes of a server that cannot
 // be reached, by display mode.
+#include "MainWindow.h"
+#include "StatusWindow.h"
 #include "installed_program.h"
 #include "loopback_port.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 namespace {
 
 constexpr DWORD kRunWait = 120000;
-constexpr const char* kStatusClass = "FORM_TARNWELL_STATUSTWL_CLASS:";
 
 std::string noSlash(const std::string& folder) { return folder.substr(0, folder.size() - 1); }
 
@@ -31,10 +34,13 @@ HWND field(HWND form, int id) { return driverFindChild(form, id); }
 
 bool toolbarEnabled(HWND form, int id)
 {
-    return SendMessageA(driverFindChild(form, 5100), TB_ISBUTTONENABLED, id, 0) != 0;
+    return SendMessageA(driverFindChild(form, IDC_MAIN_TOOLBAR), TB_ISBUTTONENABLED, id, 0) != 0;
 }
 
-const int kResultFields[] = {1020, 1022, 1030, 1031, 1035, 1037, 1040, 1041, 1042, 1043};
+const int kResultFields[] = {IDC_MAIN_WRITE_PER_PACKET, IDC_MAIN_READ_PER_PACKET, IDC_MAIN_WRITE_SPEED,
+                             IDC_MAIN_READ_SPEED,        IDC_MAIN_WRITE_BITS,      IDC_MAIN_WRITE_BYTES,
+                             IDC_MAIN_WRITE_TIME,        IDC_MAIN_READ_BYTES,      IDC_MAIN_READ_BITS,
+                             IDC_MAIN_READ_TIME};
 
 struct Running {
     DriverProcess p;
@@ -58,7 +64,9 @@ void closeProgram(Running& r)
 void expectSpeedInUnit(HWND form, int unit, double base)
 {
     const double divisor = std::pow(base, 3 - unit % 3);
-    for (auto [speedId, bitsId, bytesId] : {std::tuple{1030, 1035, 1037}, std::tuple{1031, 1042, 1041}}) {
+    const std::tuple<int, int, int> phases[] = {{IDC_MAIN_WRITE_SPEED, IDC_MAIN_WRITE_BITS, IDC_MAIN_WRITE_BYTES},
+                                                {IDC_MAIN_READ_SPEED, IDC_MAIN_READ_BITS, IDC_MAIN_READ_BYTES}};
+    for (auto [speedId, bitsId, bytesId] : phases) {
         double source = number(driverText(field(form, unit < 3 ? bitsId : bytesId)));
         double shown = number(driverText(field(form, speedId)));
         ASSERT_GT(source, 0) << "unit " << unit;
@@ -85,33 +93,33 @@ TEST(MainWindow, FolderTestShowsResultsInEveryUnitLogsAndClears)
         std::string folder = testTempFolder("twc_gui_target");
         Running r = startGraphical(in, c.optionList ? "/D1 (" + noSlash(folder) + ",0,1048576,3,0,10,0,1,0,1)" : "");
         ASSERT_NE(r.form, nullptr);
-        HWND target = field(r.form, 1000);
+        HWND target = field(r.form, IDC_MAIN_TARGET);
         if (!c.optionList) {
-            ASSERT_TRUE(driverClick(field(r.form, 1009)));
+            ASSERT_TRUE(driverClick(field(r.form, IDC_MAIN_LOG_RESULTS)));
             ASSERT_TRUE(driverSetText(target, noSlash(folder)));
         }
-        ASSERT_TRUE(driverWaitFor([&] { return driverIsChecked(field(r.form, 1009)); }));
-        EXPECT_EQ(driverText(field(r.form, 1045)), c.packetSize);
+        ASSERT_TRUE(driverWaitFor([&] { return driverIsChecked(field(r.form, IDC_MAIN_LOG_RESULTS)); }));
+        EXPECT_EQ(driverText(field(r.form, IDC_MAIN_PACKET_SIZE)), c.packetSize);
         std::string shownTarget = driverText(target);
         if (!c.optionList) {
-            ASSERT_TRUE(driverClick(field(r.form, 1)));  // /D1 starts by itself
+            ASSERT_TRUE(driverClick(field(r.form, IDC_MAIN_START)));  // /D1 starts by itself
         }
         ASSERT_TRUE(driverWaitWindow(r.p.pid(), kStatusClass, "Status", kWait));
-        ASSERT_TRUE(driverWaitText(field(r.form, 1024), "Finished", kRunWait));
+        ASSERT_TRUE(driverWaitText(field(r.form, IDC_MAIN_STATUS), "Finished", kRunWait));
 
         for (int id : kResultFields)
             EXPECT_FALSE(driverText(field(r.form, id)).empty()) << id;
-        EXPECT_FALSE(driverText(field(r.form, 1018)).empty());
-        EXPECT_TRUE(driverIsEnabled(field(r.form, 1010)));
-        EXPECT_TRUE(driverIsEnabled(field(r.form, 1006)));
-        EXPECT_TRUE(toolbarEnabled(r.form, 5102));
+        EXPECT_FALSE(driverText(field(r.form, IDC_MAIN_DATE)).empty());
+        EXPECT_TRUE(driverIsEnabled(field(r.form, IDC_MAIN_CLEAR_RESULTS)));
+        EXPECT_TRUE(driverIsEnabled(field(r.form, IDC_MAIN_LOG)));
+        EXPECT_TRUE(toolbarEnabled(r.form, IDC_MAIN_TB_SAVE));
         std::vector<std::string> recent = driverComboItems(target);
         ASSERT_FALSE(recent.empty());
         EXPECT_EQ(recent[0], shownTarget);
         EXPECT_FALSE(anyTestFile(folder));
 
         // The units re-express the same run.
-        HWND units = field(r.form, 1005);
+        HWND units = field(r.form, IDC_MAIN_UNITS);
         for (int unit = 0; unit < 6; ++unit) {
             ASSERT_TRUE(driverComboSelect(units, unit));
             EXPECT_EQ(driverComboSelection(units), unit);
@@ -122,16 +130,33 @@ TEST(MainWindow, FolderTestShowsResultsInEveryUnitLogsAndClears)
         for (int id : kResultFields)
             average.push_back(driverText(field(r.form, id)));
 
-        // Each result kind recomputes the figures from the same run; Average gives the first ones back.
-        for (int kind : {1003, 1004, 1002}) {
+        // Each result kind recomputes the figures from the same run. Its packets
+        // took different times, so the fastest one lies above the average and
+        // the slowest below it; Average gives the first figures back.
+        auto bits = [&] {
+            return std::array{number(driverText(field(r.form, IDC_MAIN_WRITE_BITS))),
+                              number(driverText(field(r.form, IDC_MAIN_READ_BITS)))};
+        };
+        const auto averageBits = bits();
+        std::map<int, std::array<double, 2>> bitsOf;
+        for (int kind : {IDC_MAIN_MAXIMUM, IDC_MAIN_MINIMUM, IDC_MAIN_AVERAGE}) {
+            SCOPED_TRACE(kind);
             ASSERT_TRUE(driverClick(field(r.form, kind)));
-            ASSERT_TRUE(driverWaitFor([&] { return driverIsChecked(field(r.form, kind)); }));
-            driverWaitFor([] { return false; }, 300);
+            EXPECT_TRUE(driverWaitFor([&] {
+                return driverIsChecked(field(r.form, kind)) && (bits() == averageBits) == (kind == IDC_MAIN_AVERAGE);
+            }));
             expectSpeedInUnit(r.form, 1, c.base);
+            bitsOf[kind] = bits();
+        }
+        for (std::size_t i : {0, 1}) {
+            SCOPED_TRACE(i == 0 ? "write" : "read");
+            EXPECT_GE(bitsOf[IDC_MAIN_MAXIMUM][i], averageBits[i]);
+            EXPECT_GE(averageBits[i], bitsOf[IDC_MAIN_MINIMUM][i]);
+            EXPECT_GT(bitsOf[IDC_MAIN_MAXIMUM][i], bitsOf[IDC_MAIN_MINIMUM][i]);
         }
         for (std::size_t i = 0; i < average.size(); ++i)
             EXPECT_EQ(driverText(field(r.form, kResultFields[i])), average[i]) << kResultFields[i];
-        EXPECT_EQ(driverText(field(r.form, 1024)), "Finished");
+        EXPECT_EQ(driverText(field(r.form, IDC_MAIN_STATUS)), "Finished");
 
         auto rows = logRows(in.dir + "TWL Log.csv");
         EXPECT_EQ(readFile(in.dir + "TWL Log.csv").substr(0, kHeaderRow.size()), kHeaderRow);
@@ -143,14 +168,14 @@ TEST(MainWindow, FolderTestShowsResultsInEveryUnitLogsAndClears)
         EXPECT_EQ(rows[1][12], average[3]);
         EXPECT_NE(rows[1][16].find(" (Average)"), std::string::npos) << rows[1][16];
 
-        ASSERT_TRUE(driverClick(field(r.form, 1010)));
-        ASSERT_TRUE(driverWaitText(field(r.form, 1024), ""));
+        ASSERT_TRUE(driverClick(field(r.form, IDC_MAIN_CLEAR_RESULTS)));
+        ASSERT_TRUE(driverWaitText(field(r.form, IDC_MAIN_STATUS), ""));
         for (int id : kResultFields)
             EXPECT_EQ(driverText(field(r.form, id)), "") << id;
-        EXPECT_EQ(driverText(field(r.form, 1018)), "");
-        EXPECT_FALSE(driverIsEnabled(field(r.form, 1010)));
-        EXPECT_FALSE(driverIsEnabled(field(r.form, 1006)));
-        EXPECT_FALSE(toolbarEnabled(r.form, 5102));
+        EXPECT_EQ(driverText(field(r.form, IDC_MAIN_DATE)), "");
+        EXPECT_FALSE(driverIsEnabled(field(r.form, IDC_MAIN_CLEAR_RESULTS)));
+        EXPECT_FALSE(driverIsEnabled(field(r.form, IDC_MAIN_LOG)));
+        EXPECT_FALSE(toolbarEnabled(r.form, IDC_MAIN_TB_SAVE));
         closeProgram(r);
     }
 }
@@ -169,34 +194,38 @@ TEST(StatusWindow, CancelOrCloseEndsThePassWithoutResultsAndLogsIt)
                             "Delete Test File=1\r\n[Registration Information]\r\nVersion=3.5.0\r\n");
         Running r = startGraphical(in);
         ASSERT_NE(r.form, nullptr);
-        EXPECT_FALSE(driverIsChecked(field(r.form, 1009)));
-        ASSERT_TRUE(driverSetText(field(r.form, 1000), noSlash(folder)));
-        ASSERT_TRUE(driverClick(field(r.form, 1)));
+        EXPECT_FALSE(driverIsChecked(field(r.form, IDC_MAIN_LOG_RESULTS)));
+        ASSERT_TRUE(driverSetText(field(r.form, IDC_MAIN_TARGET), noSlash(folder)));
+        ASSERT_TRUE(driverClick(field(r.form, IDC_MAIN_START)));
         HWND status = driverWaitWindow(r.p.pid(), kStatusClass, "Status", kWait);
         ASSERT_NE(status, nullptr);
-        EXPECT_FALSE(toolbarEnabled(r.form, 5101));
-        EXPECT_FALSE(toolbarEnabled(r.form, 5104));
+        EXPECT_FALSE(toolbarEnabled(r.form, IDC_MAIN_TB_OPEN));
+        EXPECT_FALSE(toolbarEnabled(r.form, IDC_MAIN_TB_CONFIG));
 
         // Enter and Esc neither start a second test nor end this one.
         ASSERT_TRUE(driverForeground(r.form));
         driverKey(VK_RETURN);
         driverKey(VK_ESCAPE);
-        driverWaitFor([] { return false; }, 500);
-        EXPECT_EQ(driverFindWindow(r.p.pid(), kStatusClass), status);
+        EXPECT_FALSE(driverWaitFor(
+            [&] {
+                return driverFindWindow(r.p.pid(), kStatusClass) != status || driverFindMessageBox(r.p.pid()) ||
+                       driverText(field(r.form, IDC_MAIN_STATUS)) == "Cancelled...";
+            },
+            2000));
 
         if (c.closeBox)
             ASSERT_TRUE(driverClose(r.form));
         else
-            ASSERT_TRUE(driverClick(driverFindChild(status, 1005)));
+            ASSERT_TRUE(driverClick(driverFindChild(status, IDC_STATUS_CANCEL)));
         if (c.closeBox) {
             EXPECT_EQ(driverWaitExit(r.p, kRunWait), 0);
         } else {
-            ASSERT_TRUE(driverWaitText(field(r.form, 1024), "Cancelled...", kRunWait));
+            ASSERT_TRUE(driverWaitText(field(r.form, IDC_MAIN_STATUS), "Cancelled...", kRunWait));
             for (int id : kResultFields)
                 EXPECT_EQ(driverText(field(r.form, id)), "") << id;
             EXPECT_TRUE(driverWaitFor([&] { return !driverFindWindow(r.p.pid(), kStatusClass); }));
-            EXPECT_TRUE(toolbarEnabled(r.form, 5101));
-            EXPECT_TRUE(toolbarEnabled(r.form, 5104));
+            EXPECT_TRUE(toolbarEnabled(r.form, IDC_MAIN_TB_OPEN));
+            EXPECT_TRUE(toolbarEnabled(r.form, IDC_MAIN_TB_CONFIG));
             EXPECT_EQ(driverWaitExit(r.p, 1000), driverNoExit);
         }
         // Logging is off: the row goes into a new log, without a header.
@@ -235,34 +264,38 @@ TEST(StatusWindow, ContinuousModeCountsDownAndStopsOnEndTesting)
                                 "ContTests=1\r\nWaitTime=2\r\n[Registration Information]\r\nVersion=3.5.0\r\n");
             r = startGraphical(in);
             ASSERT_NE(r.form, nullptr);
-            ASSERT_TRUE(driverSetText(field(r.form, 1000), noSlash(folder)));
-            ASSERT_TRUE(driverClick(field(r.form, 1)));
+            ASSERT_TRUE(driverSetText(field(r.form, IDC_MAIN_TARGET), noSlash(folder)));
+            ASSERT_TRUE(driverClick(field(r.form, IDC_MAIN_START)));
         }
         ASSERT_NE(r.form, nullptr);
 
         // The countdown layout of a status window: its label and End Testing shown, Cancel hidden.
         auto countdown = [&]() -> HWND {
             for (HWND w : driverTopWindows(r.p.pid()))
-                if (driverClassName(w).rfind(kStatusClass, 0) == 0 && driverIsVisible(driverFindChild(w, 1004)))
+                if (driverClassName(w).rfind(kStatusClass, 0) == 0 &&
+                    driverIsVisible(driverFindChild(w, IDC_STATUS_COUNTDOWN)))
                     return w;
             return nullptr;
         };
         HWND first = nullptr;
         ASSERT_TRUE(driverWaitFor([&] { return (first = countdown()) != nullptr; }, kRunWait));
-        EXPECT_TRUE(driverWaitText(driverFindChild(first, 1004), "Begin new test in 2 seconds...", 3000));
-        EXPECT_TRUE(driverIsVisible(driverFindChild(first, 1003)));
-        EXPECT_FALSE(driverIsVisible(driverFindChild(first, 1005)));
+        HWND countdownText = driverFindChild(first, IDC_STATUS_COUNTDOWN);
+        EXPECT_TRUE(driverWaitText(countdownText, "Begin new test in 2 seconds...", 3000));
+        EXPECT_TRUE(driverIsVisible(driverFindChild(first, IDC_STATUS_END_TESTING)));
+        EXPECT_FALSE(driverIsVisible(driverFindChild(first, IDC_STATUS_CANCEL)));
+        // The last whole second stays on screen for a second; the 0 that follows goes with the window.
+        EXPECT_TRUE(driverWaitText(countdownText, "Begin new test in 1 seconds...", 5000));
 
         ASSERT_TRUE(driverWaitFor([&] { return logRows(log).size() >= 3; }, kRunWait));
         HWND again = nullptr;
         ASSERT_TRUE(driverWaitFor([&] { return (again = countdown()) != nullptr; }, kRunWait));
-        ASSERT_TRUE(driverClick(driverFindChild(again, 1003)));
+        ASSERT_TRUE(driverClick(driverFindChild(again, IDC_STATUS_END_TESTING)));
         ASSERT_TRUE(driverWaitFor([&] { return !driverFindWindow(r.p.pid(), kStatusClass); }, kRunWait));
+        // No further pass follows: no row, and no status window.
         std::size_t rows = logRows(log).size();
-        driverWaitFor([] { return false; }, 5000);
-        EXPECT_EQ(logRows(log).size(), rows);
-        EXPECT_EQ(driverFindWindow(r.p.pid(), kStatusClass), nullptr);
-        EXPECT_TRUE(driverIsEnabled(field(r.form, 1)));
+        EXPECT_FALSE(driverWaitFor(
+            [&] { return logRows(log).size() != rows || driverFindWindow(r.p.pid(), kStatusClass); }, 5000));
+        EXPECT_TRUE(driverIsEnabled(field(r.form, IDC_MAIN_START)));
         for (const auto& row : logRows(log))
             EXPECT_EQ(row.size(), 18u);
         if (!c.optionList) {
@@ -286,12 +319,12 @@ TEST(MainWindow, MissingFolderShowsTheFileErrorBoxAndStatus)
     std::string folder = testTempFolder("twc_gui_missing") + "No\\Such";
     Running r = startGraphical(in);
     ASSERT_NE(r.form, nullptr);
-    ASSERT_TRUE(driverSetText(field(r.form, 1000), folder));
-    ASSERT_TRUE(driverClick(field(r.form, 1)));
+    ASSERT_TRUE(driverSetText(field(r.form, IDC_MAIN_TARGET), folder));
+    ASSERT_TRUE(driverClick(field(r.form, IDC_MAIN_START)));
     std::string text = takeBox(r.p, "File Error");
     EXPECT_EQ(text.rfind("Error creating test file...(", 0), 0u) << text;
     EXPECT_NE(text.find(") Path not found"), std::string::npos) << text;
-    EXPECT_TRUE(driverWaitText(field(r.form, 1024), text));
+    EXPECT_TRUE(driverWaitText(field(r.form, IDC_MAIN_STATUS), text));
     for (int id : kResultFields)
         EXPECT_EQ(driverText(field(r.form, id)), "") << id;
     closeProgram(r);
@@ -307,14 +340,14 @@ TEST(MainWindow, LogRowThatCannotBeWrittenIsShownInTheStatus)
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     Running r = startGraphical(in);
     ASSERT_NE(r.form, nullptr);
-    ASSERT_TRUE(driverIsChecked(field(r.form, 1009)));
-    ASSERT_TRUE(driverSetText(field(r.form, 1000), noSlash(folder)));
-    ASSERT_TRUE(driverClick(field(r.form, 1)));
-    HWND statusField = field(r.form, 1024);
+    ASSERT_TRUE(driverIsChecked(field(r.form, IDC_MAIN_LOG_RESULTS)));
+    ASSERT_TRUE(driverSetText(field(r.form, IDC_MAIN_TARGET), noSlash(folder)));
+    ASSERT_TRUE(driverClick(field(r.form, IDC_MAIN_START)));
+    HWND statusField = field(r.form, IDC_MAIN_STATUS);
     EXPECT_TRUE(driverWaitFor([&] { return driverText(statusField).rfind("Error writing to log file...(", 0) == 0; },
                               kRunWait))
         << driverText(statusField);
-    EXPECT_FALSE(driverText(field(r.form, 1030)).empty());
+    EXPECT_FALSE(driverText(field(r.form, IDC_MAIN_WRITE_SPEED)).empty());
     CloseHandle(held);
     EXPECT_EQ(readFile(in.dir + "TWL Log.csv"), kHeaderRow);
     closeProgram(r);
@@ -402,8 +435,8 @@ TEST(ServerFailures, BoxesByDisplayMode)
                                         "\r\nWaitTime=2\r\n[Registration Information]\r\nVersion=3.5.0\r\n");
                 r = startGraphical(in);
                 ASSERT_NE(r.form, nullptr);
-                ASSERT_TRUE(driverSetText(field(r.form, 1000), target));
-                ASSERT_TRUE(driverClick(field(r.form, 1)));
+                ASSERT_TRUE(driverSetText(field(r.form, IDC_MAIN_TARGET), target));
+                ASSERT_TRUE(driverClick(field(r.form, IDC_MAIN_START)));
             }
             ASSERT_NE(r.form, nullptr);
             if (c.box) {
@@ -414,13 +447,13 @@ TEST(ServerFailures, BoxesByDisplayMode)
                 ASSERT_TRUE(driverWaitFor(
                     [&] {
                         countdown = driverFindWindow(r.p.pid(), kStatusClass);
-                        return countdown && driverIsVisible(driverFindChild(countdown, 1004));
+                        return countdown && driverIsVisible(driverFindChild(countdown, IDC_STATUS_COUNTDOWN));
                     },
                     kRunWait));
                 EXPECT_EQ(driverFindMessageBox(r.p.pid()), nullptr);
-                ASSERT_TRUE(driverClick(driverFindChild(countdown, 1003)));
+                ASSERT_TRUE(driverClick(driverFindChild(countdown, IDC_STATUS_END_TESTING)));
             }
-            ASSERT_TRUE(driverWaitFor([&] { return driverIsEnabled(field(r.form, 1)); }, kRunWait));
+            ASSERT_TRUE(driverWaitFor([&] { return driverIsEnabled(field(r.form, IDC_MAIN_START)); }, kRunWait));
         }
         auto rows = logRows(log);
         ASSERT_GE(rows.size(), 2u);

@@ -14,10 +14,7 @@
 
 inline constexpr DWORD kWait = 20000;
 inline constexpr const char* kMainClass = "FORM_TARNWELL_MAINTWL_CLASS:";
-inline const std::string kHeaderRow =
-    "\"Date\",\"Time\",\"Computer\",\"IP Address\",\"MAC Address\",\"Folder Or Server IP\",\"Packet Size\","
-    "\"# Packets\",\"# Streams\",\"RTT (TWL Server)\",\"Write Speed\",\"Units\",\"Read Speed\",\"Units\","
-    "\"Write Time\",\"Read Time\",\"Status\",\"Notes\"\r\n";
+inline constexpr const char* kStatusClass = "FORM_TARNWELL_STATUSTWL_CLASS:";
 
 inline void removeTree(const std::string& path)
 {

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-
+#include <wincrypt.h>
 
 // ---- start-up -------------------------------------------------------------------
 
@@ -124,12 +124,25 @@ TEST(Timer, TheTestBuildChoosesTheCompatibleClock)
     _putenv("TW_COMPATIBLE_CLOCK=");
     EXPECT_EQ(highResolutionTimer, 0);
     EXPECT_EQ(timerPrecisionDigits, 3);
-    // Its readings are milliseconds of a clock that only goes forward.
+    // Its readings are milliseconds. The performance counter, read just before
+    // and just after each of its readings, brackets the span it measures however
+    // late a loaded machine runs this thread; the band allows for the clock's
+    // coarse steps, and keeps out a clock ten times too fast or too slow.
+    auto counterMs = [] {
+        LARGE_INTEGER now, frequency;
+        QueryPerformanceCounter(&now);
+        QueryPerformanceFrequency(&frequency);
+        return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+    };
+    const double before = counterMs();
     long long start = timerStart();
-    Sleep(30);
+    const double afterStart = counterMs();
+    Sleep(300);
+    const double beforeStop = counterMs();
     long long ticks = timerTicksBetween(start, timerStop());
-    EXPECT_GE(ticks, 1);
-    EXPECT_LT(ticks, 60000);
+    const double after = counterMs();
+    EXPECT_GE(static_cast<double>(ticks), (beforeStop - afterStart) * 0.8 - 20) << beforeStop - afterStart;
+    EXPECT_LE(static_cast<double>(ticks), (after - before) * 1.25 + 20) << after - before;
 }
 
 TEST(Timer, TimestampHasFixedPictures)
@@ -172,8 +185,18 @@ TEST(Password, StoredProtectedAndReadBack)
     std::string stored = passwordToSetting(plain, "40721");
     EXPECT_NE(stored, passwordScramble(plain, "40721"));
     EXPECT_EQ(stored.find(plain), std::string::npos);
-    EXPECT_EQ(stored.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+    ASSERT_EQ(stored.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+    ASSERT_EQ(stored.size() % 2, 0u);
     EXPECT_EQ(passwordFromSetting(stored, "40721"), plain);
+    // The hex digits are a blob that only this user's system protection opens.
+    std::string blob;
+    for (std::size_t i = 0; i < stored.size(); i += 2)
+        blob += static_cast<char>(std::stoi(stored.substr(i, 2), nullptr, 16));
+    DATA_BLOB in{static_cast<DWORD>(blob.size()), reinterpret_cast<BYTE*>(blob.data())};
+    DATA_BLOB out{};
+    ASSERT_TRUE(CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.pbData), out.cbData), plain);
+    LocalFree(out.pbData);
     // A value the old program wrote still loads.
     EXPECT_EQ(passwordFromSetting("415657475446", "12345"), "secret");
     EXPECT_EQ(passwordToSetting("", "40721"), "");
@@ -344,11 +367,7 @@ TEST(SettingsFile, LogHeaderRow)
     const std::string path = testTempFolder("tw_log") + "TWL Log.csv";
     DeleteFileA(path.c_str());
     ASSERT_TRUE(logFileEnsure(path));
-    const std::string header =
-        "\"Date\",\"Time\",\"Computer\",\"IP Address\",\"MAC Address\",\"Folder Or Server IP\",\"Packet Size\","
-        "\"# Packets\",\"# Streams\",\"RTT (TWL Server)\",\"Write Speed\",\"Units\",\"Read Speed\",\"Units\","
-        "\"Write Time\",\"Read Time\",\"Status\",\"Notes\"\r\n";
-    EXPECT_EQ(readFile(path), header);
+    EXPECT_EQ(readFile(path), kHeaderRow);
     writeFile(path, "kept");
     EXPECT_TRUE(logFileEnsure(path));
     EXPECT_EQ(readFile(path), "kept");

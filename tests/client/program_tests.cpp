@@ -1,5 +1,6 @@
 // The real Tarnwell.exe, copied into a program folder of its own, started
 // with settings-file fixtures and command lines, and driven from outside.
+#include "MainWindow.h"
 #include "installed_program.h"
 
 #include "fw_base.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr const char* kInvalidCaption = "Invalid Command Line Options";
 constexpr const char* kHelpCaption = "Command Line Mode";
+constexpr DWORD kNoBoxWait = 5000;  // how long a box that does not come is waited for
 
 std::string settingsFolder(const std::string& file) { return file.substr(0, file.rfind('\\') + 1); }
 
@@ -36,18 +38,18 @@ struct Shown {
 Shown readMain(HWND form)
 {
     Shown s;
-    HWND target = driverFindChild(form, 1000);
+    HWND target = driverFindChild(form, IDC_MAIN_TARGET);
     s.targets = driverComboItems(target);
     s.target = driverText(target);
-    s.count = driverText(driverFindChild(form, 1014));
-    s.packetSize = driverText(driverFindChild(form, 1045));
-    s.countLabel = driverText(driverFindChild(form, 1015));
-    s.timeLabel = driverText(driverFindChild(form, 1021));
-    s.units = driverComboSelection(driverFindChild(form, 1005));
-    s.logResults = driverIsChecked(driverFindChild(form, 1009));
-    s.average = driverIsChecked(driverFindChild(form, 1002));
-    s.maximum = driverIsChecked(driverFindChild(form, 1003));
-    s.averageEnabled = driverIsEnabled(driverFindChild(form, 1002));
+    s.count = driverText(driverFindChild(form, IDC_MAIN_COUNT));
+    s.packetSize = driverText(driverFindChild(form, IDC_MAIN_PACKET_SIZE));
+    s.countLabel = driverText(driverFindChild(form, IDC_MAIN_COUNT_LABEL));
+    s.timeLabel = driverText(driverFindChild(form, IDC_MAIN_TIME_LABEL));
+    s.units = driverComboSelection(driverFindChild(form, IDC_MAIN_UNITS));
+    s.logResults = driverIsChecked(driverFindChild(form, IDC_MAIN_LOG_RESULTS));
+    s.average = driverIsChecked(driverFindChild(form, IDC_MAIN_AVERAGE));
+    s.maximum = driverIsChecked(driverFindChild(form, IDC_MAIN_MAXIMUM));
+    s.averageEnabled = driverIsEnabled(driverFindChild(form, IDC_MAIN_AVERAGE));
     return s;
 }
 
@@ -273,7 +275,8 @@ TEST(CommandLine, UnattendedValidListsRunAndEndWithoutAWindow)
         long long exitCode;
         const char* logStatus;  // the status of the row the run appends, "" for none
     } cases[] = {
-        {"/D3 (" + folder + ",0,1000000,3)", 0, ""},
+        // Enough flushed packets that a window shown during the pass would be seen.
+        {"/D3 (" + folder + ",0,1000000,100,0,0,1)", 0, ""},
         {"/D3 (" + folder + ",0,1000000,3,0,0,0,1,0,1)", 0, " (Average)"},
         // Nothing listens there: a failed connection is logged in /D3 and ends the run with its status.
         {"/D3 127.0.0.1:9,0,1000000,10", 57, "Error Connecting to Server..."},
@@ -285,7 +288,21 @@ TEST(CommandLine, UnattendedValidListsRunAndEndWithoutAWindow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         DriverProcess p = start(in, c.args);
-        EXPECT_EQ(driverWaitExit(p, kWait), c.exitCode);
+        // Neither mode shows the main window; /D3 shows no status window either.
+        bool mainShown = false, statusShown = false;
+        long long exitCode = driverNoExit;
+        driverWaitFor(
+            [&] {
+                mainShown = mainShown || driverFindWindow(p.pid(), kMainClass);
+                statusShown = statusShown || driverFindWindow(p.pid(), kStatusClass);
+                return (exitCode = driverWaitExit(p, 0)) != driverNoExit;
+            },
+            kWait);
+        EXPECT_EQ(exitCode, c.exitCode);
+        EXPECT_FALSE(mainShown);
+        if (c.args.rfind("/D3", 0) == 0) {
+            EXPECT_FALSE(statusShown);
+        }
         if (*c.logStatus)
             expectedStatuses += std::string(c.logStatus) + "\n";
     }
@@ -354,8 +371,8 @@ TEST(CommandLine, D1ShowsTheOptionsAndStaysOpen)
         HWND form = driverWaitWindow(p.pid(), kMainClass, "Tarnwell", kWait);
         ASSERT_NE(form, nullptr);
         // The run ends with the status "Finished" and the Start button back.
-        ASSERT_TRUE(driverWaitText(driverFindChild(form, 1024), "Finished", kWait));
-        ASSERT_TRUE(driverWaitFor([&] { return driverIsEnabled(driverFindChild(form, 1)); }, kWait));
+        ASSERT_TRUE(driverWaitText(driverFindChild(form, IDC_MAIN_STATUS), "Finished", kWait));
+        ASSERT_TRUE(driverWaitFor([&] { return driverIsEnabled(driverFindChild(form, IDC_MAIN_START)); }, kWait));
         Shown s = readMain(form);
         EXPECT_EQ(s.targets, (std::vector<std::string>{c.target}));
         EXPECT_EQ(s.target, c.target);
@@ -383,12 +400,13 @@ TEST(CompatibleClock, GraphicalStartShowsTheNotice)
                     "does not support Windows high resolution timer.  We will use the\r\n"
                     "compatibility timer, but the results could be less accurate than a\r\n"
                     "computer with high resolution timing support.");
-    // A command-line run shows no notice.
+    // A command-line run shows no notice. The notice would come just after the
+    // window: a while with no box of any caption shows there is none.
     DriverProcess p = start(in, "/D1 (" + in.dir.substr(0, in.dir.size() - 1) + ",0,1000000,3)");
     HWND form = driverWaitWindow(p.pid(), kMainClass, "Tarnwell", kWait);
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(driverWaitText(driverFindChild(form, 1024), "Finished", kWait));
-    EXPECT_EQ(driverFindMessageBox(p.pid()), nullptr);
+    ASSERT_TRUE(driverWaitText(driverFindChild(form, IDC_MAIN_STATUS), "Finished", kWait));
+    EXPECT_EQ(driverWaitMessageBox(p.pid(), "", kNoBoxWait), nullptr);
     driverClose(form);
     EXPECT_EQ(driverWaitExit(p, kWait), 0);
     SetEnvironmentVariableA("TW_COMPATIBLE_CLOCK", nullptr);
@@ -397,7 +415,7 @@ TEST(CompatibleClock, GraphicalStartShowsTheNotice)
     DriverProcess q = start(in);
     HWND normal = driverWaitWindow(q.pid(), kMainClass, "Tarnwell", kWait);
     ASSERT_NE(normal, nullptr);
-    EXPECT_EQ(driverFindMessageBox(q.pid()), nullptr);
+    EXPECT_EQ(driverWaitMessageBox(q.pid(), "", kNoBoxWait), nullptr);
     driverClose(normal);
     EXPECT_EQ(driverWaitExit(q, kWait), 0);
 }
@@ -421,25 +439,44 @@ TEST(FolderRuns, RowsKindsStreamsAndHonestSpeeds)
     const std::string log = in.dir + "TWL Log.csv";
 
     // Ten packets of 1,000,000 bytes, Mbps in decimal units, logged once.
+    const ULONGLONG started = GetTickCount64();
     DriverProcess a = start(in, "/D3 (" + folder + ",0,1000000,10,0,0,0,1,0,1)");
     ASSERT_EQ(driverWaitExit(a, kWait), 0);
+    const double wallSeconds = static_cast<double>(GetTickCount64() - started) / 1000;
     auto rows = logRows(log);
     ASSERT_EQ(rows.size(), 2u);
     ASSERT_EQ(rows[1].size(), 18u);
     EXPECT_EQ(rows[1][7], "10");
     EXPECT_EQ(rows[1][16], " (Average)");
-    // The reported speed over the reported time carries exactly the bytes written.
+    // The reported speed over the reported time carries exactly the bytes written,
+    // and both timed phases lie within the run as this test's own clock saw it.
+    double timed = 0;
     for (int write = 0; write < 2; ++write) {
-        double bits = fieldNumber(rows[1][write ? 10 : 12]) * 1e6 * fieldNumber(rows[1][write ? 14 : 15]);
-        EXPECT_NEAR(bits / 8, 10e6, 10e6 * 0.005) << (write ? "write" : "read");
+        SCOPED_TRACE(write ? "write" : "read");
+        const double seconds = fieldNumber(rows[1][write ? 14 : 15]);
+        double bits = fieldNumber(rows[1][write ? 10 : 12]) * 1e6 * seconds;
+        EXPECT_NEAR(bits / 8, 10e6, 10e6 * 0.005);
+        EXPECT_GT(seconds, 0);
+        timed += seconds;
     }
+    EXPECT_LE(timed, wallSeconds);
 
-    // LogFile 4: one row of each kind, in the order Average, Maximum, Minimum.
+    // LogFile 4: one row of each kind, in the order Average, Maximum, Minimum,
+    // each with its own figures: packets that took different times put the
+    // fastest above the average and the slowest below it.
     DriverProcess b = start(in, "/D3 (" + folder + ",0,1000000,5,0,0,0,1,0,4)");
     ASSERT_EQ(driverWaitExit(b, kWait), 0);
     rows = logRows(log);
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[2][16] + rows[3][16] + rows[4][16], " (Average) (Maximum) (Minimum)");
+    for (int speedField : {10, 12}) {
+        SCOPED_TRACE(speedField == 10 ? "write" : "read");
+        const double average = fieldNumber(rows[2][speedField]), maximum = fieldNumber(rows[3][speedField]),
+                     minimum = fieldNumber(rows[4][speedField]);
+        EXPECT_GE(maximum, average);
+        EXPECT_GE(average, minimum);
+        EXPECT_GT(maximum, minimum);
+    }
 
     // Five simultaneous streams to a folder: the notice, then two streams.
     DriverProcess c = start(in, "/D3 (" + folder + ",1,1000000,5,0,0,0,1,0,1)");

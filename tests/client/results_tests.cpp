@@ -2,6 +2,7 @@
 #include "CsvLog.h"
 #include "NumberPicture.h"
 #include "ResultsMath.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -132,10 +133,7 @@ TEST(ResultsMath, UnitsAndAlert)
 
 TEST(CsvLog, HeaderAndRows)
 {
-    EXPECT_EQ(logHeaderRow(),
-              "\"Date\",\"Time\",\"Computer\",\"IP Address\",\"MAC Address\",\"Folder Or Server IP\",\"Packet Size\","
-              "\"# Packets\",\"# Streams\",\"RTT (TWL Server)\",\"Write Speed\",\"Units\",\"Read Speed\",\"Units\","
-              "\"Write Time\",\"Read Time\",\"Status\",\"Notes\"\r\n");
+    EXPECT_EQ(logHeaderRow(), kHeaderRow);
     LogRecord r = {"2024-05-17", "10:11:12", "HOST", "127.0.0.1", "", "C:\\temp", "1,048,576", "10", "", "1.52 ms",
                    "32.0000000", "Mbps", "64.0000000", "Mbps", "2.5", "1.25", " (Average)", "a, \"quoted\" note"};
     EXPECT_EQ(logRecordRow(r),

@@ -7,19 +7,17 @@ Each run copies the client into a folder of its own, starts the peer in one
 of its modes, runs one option list, and reads the exit code, the lines that
 the peer recorded and the last row of "TWL Log.csv" beside the client.
 """
-import csv
 import os
-import re
-import shutil
 import socket
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import unittest
 
 SOURCE, BUILD = sys.argv[1], sys.argv[2]
+sys.path.insert(0, os.path.join(SOURCE, "tests"))
+from test_files import log_rows, program_folder  # noqa: E402
 WINE_RUN = os.path.join(SOURCE, "tests", "harness", "wine-run")
 PEER = os.path.join(SOURCE, "tests", "peers", "fake_peer.py")
 CLIENT_EXE = os.path.join(BUILD, "bin", "Tarnwell.exe")
@@ -27,8 +25,8 @@ TWDRIVE = os.path.join(BUILD, "bin", "twdrive.exe")
 RUN_WAIT = 90  # a cold Wine start can take most of a minute
 MB = 1048576
 TOO_OLD_BOX = "Incompatible version of TWL Server detected"
-RTT_FIELD, STATUS_FIELD = 9, 16
-ROOT = tempfile.TemporaryDirectory(prefix="tw-tcp-")  # every run's folder, removed at exit
+COMPUTER_FIELD, RTT_FIELD, STATUS_FIELD = 2, 9, 16
+VERS_DELAY = 0.02  # seconds the peer holds its "<VERS>" reply back
 
 CONNECT_FAILED = "Error Connecting to Server..."
 WRITE_FAILED = "Error Writing to Server..."
@@ -62,8 +60,7 @@ class Run:
     """One client run; the peer (unless mode is None) runs for its length."""
 
     def __init__(self, mode, make_options, press_box=None, display="/D3", peer_args=()):
-        self.dir = tempfile.mkdtemp(dir=ROOT.name)
-        shutil.copy(CLIENT_EXE, self.dir)
+        self.dir = program_folder(CLIENT_EXE)
         ready, self.record = os.path.join(self.dir, "port"), os.path.join(self.dir, "record.txt")
         peer = None
         if mode is None:
@@ -90,9 +87,9 @@ class Run:
             self.seconds = time.time() - started
         finally:
             if peer:
-                time.sleep(0.3)  # the peer records the last lines before it goes
-                peer.kill()
-                peer.wait()
+                # Told to stop, the peer waits for its sessions to end, so every line is recorded.
+                peer.terminate()
+                peer.wait(60)
 
     def _press(self, proc, caption):
         while proc.poll() is None:
@@ -126,28 +123,33 @@ class Run:
                 got.append((int(conn), int(size), float(start), float(end)))
         return got
 
+    def vers_spans(self):
+        """The peer's span around each timed round trip, in milliseconds."""
+        return [(float(end) - float(start)) * 1000
+                for _, start, end in (row.split("\t") for row in read_text(self.record + ".vers").splitlines())]
+
     def last_row(self):
-        path = os.path.join(self.dir, "TWL Log.csv")
-        with open(path, encoding="latin-1", newline="") as f:
-            rows = [r for r in csv.reader(f) if r]
-        return rows[-1]
+        return log_rows(os.path.join(self.dir, "TWL Log.csv"))[-1]
 
 
 def data(n):
     return f"<DATA {n}>"
 
 
-NAME = r"<NOTE>Name: .+"
-WRITE_NOTE, READ_NOTE = r"<NOTE>Write: [0-9.,]+ \S{4}", r"<NOTE>Read: [0-9.,]+ \S{4}"
+# Stand-ins for the notes, which carry what the log row shows: the computer's
+# name, and the write and the read speed each with its own unit.
+NAME, WRITE_NOTE, READ_NOTE = object(), object(), object()
 NOTES_END = [WRITE_NOTE, READ_NOTE, "<CLOS>"]
-PATTERNS = (NAME, WRITE_NOTE, READ_NOTE)
-SPEED_NOTE = re.compile(r"<NOTE>(Write|Read): ")
 
 
-def assert_lines(case, got, patterns):
-    case.assertEqual(len(got), len(patterns), got)
-    for line, pattern in zip(got, patterns):
-        case.assertRegex(line, "^" + (pattern if pattern in PATTERNS else re.escape(pattern)) + "$")
+def number(text):
+    return float(text.replace(",", ""))
+
+
+def assert_lines(case, got, expected, row):
+    notes = {NAME: "<NOTE>Name: " + row[COMPUTER_FIELD], WRITE_NOTE: f"<NOTE>Write: {row[10]} {row[11]}",
+             READ_NOTE: f"<NOTE>Read: {row[12]} {row[13]}"}
+    case.assertEqual(got, [notes.get(line, line) for line in expected])
 
 
 class ExactSequences(unittest.TestCase):
@@ -176,17 +178,24 @@ class ExactSequences(unittest.TestCase):
     def test_sequences(self):
         for name, mode, kind, size, count, expected in self.CASES:
             with self.subTest(name):
-                run = Run(mode, lambda p: options(p, kind, size, count))
+                run = Run(mode, lambda p: options(p, kind, size, count), peer_args=["--vers-delay", str(VERS_DELAY)])
                 self.assertEqual(run.rc, 0)
                 got = run.lines()
+                row = run.last_row()
                 self.assertEqual(sorted(got), sorted(expected))
-                for conn, patterns in expected.items():
-                    assert_lines(self, got[conn], patterns)
-                rtt = run.last_row()[RTT_FIELD]
+                for conn, lines in expected.items():
+                    assert_lines(self, got[conn], lines, row)
+                rtt = row[RTT_FIELD]
                 if mode == "welcome":
                     self.assertEqual(rtt, "")
                 else:
+                    # The round trip holds the peer's delay and lies within the
+                    # peer's span from greeting to the next command.
                     self.assertRegex(rtt, r"^[0-9.,]+ ms$")
+                    spans = run.vers_spans()
+                    self.assertEqual(len(spans), 1, spans)
+                    self.assertGreaterEqual(number(rtt[:-3]), VERS_DELAY * 1000 * 0.97, rtt)
+                    self.assertLessEqual(number(rtt[:-3]), spans[0] * 1.03, f"{rtt}, peer span {spans[0]:.2f} ms")
 
 
 class Failures(unittest.TestCase):
@@ -229,39 +238,38 @@ class Failures(unittest.TestCase):
                 # Connection 1 alone speaks; a failed first step sends nothing.
                 self.assertEqual(sorted(got), [1] if first else [], got)
                 if first:
-                    # The speed notes of a failed pass are left open here; the rest is exact.
-                    assert_lines(self, [line for line in got[1] if not SPEED_NOTE.match(line)], first)
-
-
-def number(text):
-    return float(text.replace(",", ""))
+                    # A failed pass has no result, so no speed notes.
+                    assert_lines(self, got[1], first, row)
 
 
 class HonestSpeeds(unittest.TestCase):
     """The speeds in the row against the bytes and clock of a peer that sets the pace.
 
-    The peer takes and gives every data line at 8 MiB a second, so a packet
-    lasts about an eighth of a second and the client's own costs are a small
-    part of it. The client's clock runs around the peer's, so its time may be
-    at most 3% short of the peer's one packet after another, and 5% side by
-    side, where the chunks' own exchanges and the wait for the last stream to
-    end fall inside the phase as well. It may run longer by up to a quarter:
-    a loaded machine wakes the client late. A packet size that is no multiple
-    of 1,000 shows binary units: a "Mbps" of 1,048,576 bits.
+    The peer takes every data line at 6 MiB a second and gives it at 12, so a
+    write packet lasts about a sixth of a second, a read packet half that, and
+    the client's own costs are a small part of either; a client that took one
+    direction for the other would be a factor of two out. The client's clock
+    runs around the peer's, so its time may be at most 3% short of the peer's
+    one packet after another, and 5% side by side, where the chunks' own
+    exchanges and the wait for the last stream to end fall inside the phase as
+    well. It may run longer by up to a quarter: a loaded machine wakes the
+    client late. No speed can beat the peer's pace. A packet size that is no
+    multiple of 1,000 shows binary units: a "Mbps" of 1,048,576 bits.
     """
     LATE = 0.25
-    RATE = 8 * MB
+    RATES = {"write": 6 * MB, "read": 12 * MB}  # bytes a second on each connection
     # (name, test type, packet size, packets or streams, the result kind logged, tolerance)
     CASES = [("successive", 0, MB, 6, " (Average)", 0.03), ("four streams", 1, 4 * MB, 4, " (Maximum)", 0.05)]
 
     def test_speeds_match_the_peer(self):
+        rates = ["--rate", str(self.RATES["write"]), "--read-rate", str(self.RATES["read"])]
         for name, kind, size, count, logged, tolerance in self.CASES:
             with self.subTest(name):
-                run = Run("paced", lambda p: options(p, kind, size, count), peer_args=["--rate", str(self.RATE)])
+                run = Run("paced", lambda p: options(p, kind, size, count), peer_args=rates)
                 self.assertEqual(run.rc, 0)
                 row = run.last_row()
                 self.assertEqual(row[STATUS_FIELD], logged, row)
-                self.assertEqual(row[11], "Mbps")
+                self.assertEqual((row[11], row[13]), ("Mbps", "Mbps"))
                 for direction, speed_field, time_field in (("write", 10, 14), ("read", 12, 15)):
                     lines = run.clock(direction)
                     self.assertEqual(len(lines), count * (size // MB), lines)  # data lines of 1 MiB
@@ -269,6 +277,7 @@ class HonestSpeeds(unittest.TestCase):
                     self.assertEqual(total, size * count)
                     if kind == 0:  # one packet after another: their spans add up
                         seconds = sum(end - start for _, _, start, end in lines)
+                        pace = self.RATES[direction]
                     else:
                         # Side by side: the first start to the last end, less the
                         # streams' staggered starts, which the client takes out as
@@ -277,14 +286,16 @@ class HonestSpeeds(unittest.TestCase):
                         firsts = [min(s for c, _, s, _ in lines if c == conn) for conn in {c for c, *_ in lines}]
                         stagger = min(max(firsts) - min(firsts), (count - 1) * 0.0105)
                         seconds = max(e for *_, e in lines) - min(firsts) - stagger
+                        pace = self.RATES[direction] * count
                     reported_time = number(row[time_field])
                     msg = f"{direction}: {reported_time} s reported, {seconds:.4f} s at the peer"
                     self.assertGreaterEqual(reported_time / seconds, 1 - tolerance, msg)
                     self.assertLessEqual(reported_time / seconds, 1 + self.LATE, msg)
                     reported_bits = number(row[speed_field]) * MB
-                    msg = f"{direction}: {row[speed_field]} Mbps reported"
+                    msg = f"{direction}: {row[speed_field]} Mbps reported, {8 * total / seconds / MB:.2f} at the peer"
                     self.assertLessEqual(reported_bits / (8 * total / seconds), 1 + tolerance, msg)
                     self.assertGreaterEqual(reported_bits / (8 * total / seconds), 1 / (1 + self.LATE), msg)
+                    self.assertLessEqual(reported_bits, 8 * pace * (1 + tolerance), msg)
 
 
 class BoxesByMode(unittest.TestCase):

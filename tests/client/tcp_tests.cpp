@@ -76,6 +76,9 @@ TEST(Protocol, VersionsAndTargets)
 
 namespace {
 
+// The longest reply line a peer may send.
+constexpr std::size_t kLongestReply = 65536;
+
 // A one-connection peer on 127.0.0.1 that runs a script against the client.
 class ScriptedPeer {
 public:
@@ -87,12 +90,13 @@ public:
     }
     ~ScriptedPeer()
     {
-        WaitForSingleObject(thread_, 10000);
+        finished();
         CloseHandle(thread_);
         closesocket(listener_);
     }
     int port() const { return port_; }
-    std::string received;  // what the client sent, for checks after the script ends
+    // Waits for the script to end.
+    bool finished() { return WaitForSingleObject(thread_, 10000) == WAIT_OBJECT_0; }
 
 private:
     static DWORD WINAPI run(LPVOID p)
@@ -139,16 +143,20 @@ std::string receiveUntil(SOCKET s, std::size_t bytes)
 
 TEST(TcpLink, OkThenDataLineInOneSendIsTwoReads)
 {
-    ScriptedPeer peer([](SOCKET s) {
+    HANDLE sent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ScriptedPeer peer([&](SOCKET s) {
         receiveUntil(s, 12);
         sendAll(s, "OK\r\n" + dataLine(100000));
+        SetEvent(sent);
         receiveUntil(s, 1);
     });
     TcpLink link;
     ASSERT_EQ(link.open("127.0.0.1", peer.port()), 0);
     ASSERT_TRUE(link.sendText("<SEND>100000\r\n"));
     std::string text;
-    Sleep(200);  // both the reply and the data line are waiting now
+    // The reply and the data line have gone out in one piece.
+    ASSERT_EQ(WaitForSingleObject(sent, 10000), WAIT_OBJECT_0);
+    CloseHandle(sent);
     EXPECT_EQ(tcpReceiveReply(link, text, 1), 2);
     EXPECT_EQ(text, "OK");
     EXPECT_EQ(tcpReceiveReply(link, text, 0), 99998);
@@ -173,26 +181,39 @@ TEST(TcpLink, DataLineInSlowPiecesIsReadWhole)
 
 TEST(TcpLink, ShortOrMissingDataFails)
 {
+    // Past the longest line a reply is cut off at once: the client has no need
+    // to wait for the rest, however long the peer keeps the connection open.
     struct Case {
         const char* name;
         std::string sent;
+        bool thenClose;  // false: the peer keeps the connection until the client closes it
         int keep;
         int result;
+        int error;
+        std::size_t kept;  // the length of the text read
     } cases[] = {
-        {"data line cut short", std::string(5000, '!'), 0, 0},
-        {"reply cut short", "O", 1, 0},
-        {"nothing", "", 1, -1},
-        {"an empty line", "\r\n", 1, -1},
-        {"endless reply line", std::string(200000, 'x'), 1, 0},
+        {"data line cut short", std::string(5000, '!'), true, 0, 0, 57, 0},
+        {"reply cut short", "O", true, 1, 0, 57, 1},
+        {"nothing", "", true, 1, -1, 57, 0},
+        {"an empty line", "\r\n", true, 1, -1, 0, 0},
+        {"longest reply line", std::string(kLongestReply, 'x') + "\r\n", false, 1, 65536, 0, kLongestReply},
+        {"reply line one byte longer", std::string(kLongestReply + 1, 'x'), false, 1, 0, 57, kLongestReply + 1},
+        {"endless reply line", std::string(200000, 'x'), true, 1, 0, 57, kLongestReply + 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedPeer peer([&](SOCKET s) { sendAll(s, c.sent); });
+        ScriptedPeer peer([&](SOCKET s) {
+            sendAll(s, c.sent);
+            if (!c.thenClose)
+                receiveUntil(s, 1);
+        });
         TcpLink link;
-        ASSERT_EQ(link.open("127.0.0.1", peer.port()), 0);
+        // A reader that waited for more would time out (24) within the test's time.
+        ASSERT_EQ(link.open("127.0.0.1", peer.port(), 10000), 0);
         std::string text;
         EXPECT_EQ(tcpReceiveReply(link, text, c.keep), c.result);
-        EXPECT_LE(text.size(), kMaxReplyLength + 1);
+        EXPECT_EQ(link.lastError(), c.error);
+        EXPECT_EQ(text.size(), c.kept);
     }
 }
 
@@ -226,7 +247,7 @@ TEST(TcpLink, EndlessSendingIsCutOff)
             EXPECT_EQ(got, 0);
         else  // lines may end the message whenever the reader finds nothing waiting
             EXPECT_TRUE(got == 0 || (got > 0 && got <= kMaxMessageLength)) << got;
-        EXPECT_LE(text.size(), kMaxReplyLength + 1);
+        EXPECT_LE(text.size(), kLongestReply + 1);
         link.close();
     }
 }
@@ -256,13 +277,10 @@ TEST(TcpLink, SendsLargeTextWhole)
     std::string big = dataLine(4 * 1048576);
     std::string got;
     ScriptedPeer peer([&](SOCKET s) { got = receiveUntil(s, big.size()); });
-    {
-        TcpLink link;
-        ASSERT_EQ(link.open("127.0.0.1", peer.port()), 0);
-        ASSERT_TRUE(link.sendText(big));
-        Sleep(200);
-    }
-    Sleep(300);
+    TcpLink link;
+    ASSERT_EQ(link.open("127.0.0.1", peer.port()), 0);
+    ASSERT_TRUE(link.sendText(big));
+    ASSERT_TRUE(peer.finished());
     EXPECT_EQ(got.size(), big.size());
 }
 

@@ -7,28 +7,27 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 SOURCE, BUILD = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.join(SOURCE, "tests", "server"))
 import server_tests as st  # noqa: E402  (the server fixture: a program folder, a free port, the window)
+from test_files import log_rows, program_folder  # noqa: E402  (on the path through server_tests)
 
 CLIENT_EXE = os.path.join(BUILD, "bin", "Tarnwell.exe")
 CLIENT_WAIT = 240
+RTT_BOUND_MS = 1000  # a loopback round trip, however loaded the machine
 
 
-def csv_fields(row):
-    assert row.startswith('"') and row.endswith('"'), row
-    return row[1:-1].split('","')
+def number(text):
+    return float(text.replace(",", ""))
 
 
 class Client:
     """One Tarnwell.exe in a program folder of its own, run unattended."""
 
     def __init__(self):
-        self.folder = tempfile.mkdtemp(prefix="tw_client_")
-        shutil.copy(CLIENT_EXE, self.folder)
+        self.folder = program_folder(CLIENT_EXE)
 
     def run(self, option_list):
         r = subprocess.run([st.WINE_RUN, os.path.join(self.folder, "Tarnwell.exe"), "/D3", option_list],
@@ -37,9 +36,7 @@ class Client:
         return r.returncode
 
     def rows(self):
-        with open(os.path.join(self.folder, "TWL Log.csv"), "rb") as f:
-            lines = f.read().decode("latin-1").split("\r\n")
-        return [csv_fields(line) for line in lines[1:] if line]
+        return log_rows(os.path.join(self.folder, "TWL Log.csv"))
 
     def remove(self):
         shutil.rmtree(self.folder, ignore_errors=True)
@@ -65,19 +62,23 @@ class EndToEnd(unittest.TestCase):
             self.assertEqual(len(rows), len(cases))
             if os.environ.get("TW_SHOW"):
                 print(server.read("TWL Results Table.txt").decode("latin-1"), rows)
-            table = server.read("TWL Results Table.txt").decode("latin-1")
-            for (option_list, packets, streams), row in zip(cases, rows):
+            table = server.read("TWL Results Table.txt")
+            self.assertEqual(table[:len(st.TABLE_BLOCK)], st.TABLE_BLOCK)
+            table_rows = table[len(st.TABLE_BLOCK):].decode("latin-1").split("\r\n")
+            self.assertEqual(table_rows[len(cases):], [""], table_rows)
+            for (option_list, packets, streams), row, table_row in zip(cases, rows, table_rows):
                 with self.subTest(option_list=option_list):
                     self.assertEqual(len(row), 18)
                     self.assertEqual((row[7], row[8]), (packets, streams))
-                    self.assertTrue(row[9].endswith(" ms"), row[9])
+                    self.assertRegex(row[9], r"^[0-9.,]+ ms$")
+                    self.assertGreater(number(row[9][:-3]), 0)
+                    self.assertLess(number(row[9][:-3]), RTT_BOUND_MS)
                     self.assertTrue(row[16].startswith(" ("), row[16])
-                    write = (row[10] + " " + row[11])[:17]
-                    read = (row[12] + " " + row[13])[:17]
-                    # The server's table row carries the speeds the client reported in its notes.
-                    self.assertTrue(any(write in line and read in line for line in table.split("\r\n")),
-                                    "%r / %r not in the results table:\n%s" % (write, read, table))
-                    self.assertGreater(float(row[10].replace(",", "")), 0)
+                    self.assertGreater(number(row[10]), 0)
+                    # The server's table row carries the name and the speeds the
+                    # client reported in its notes: write, then read.
+                    self.assertEqual(table_row[28:], row[2].ljust(22) + "127.0.0.1".ljust(17)
+                                     + (row[10] + " " + row[11])[:17].ljust(19) + (row[12] + " " + row[13])[:17])
         finally:
             server.kill()
             client.remove()

@@ -4,12 +4,11 @@
 #include "fw_base.h"
 #include "inifile.h"
 #include "sysinfo.h"
+#include "test_files.h"
 
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 TEST(NumberReading, FollowsTheReadingRule)
 {
@@ -173,17 +172,11 @@ TEST(Edition, TextFromVersionRecords)
 class IniFiles : public ::testing::Test {
 protected:
     std::string dir;
-    void SetUp() override
-    {
-        char tmp[MAX_PATH];
-        GetTempPathA(sizeof tmp, tmp);
-        dir = std::string(tmp) + "tw_ini_" + std::to_string(GetCurrentProcessId()) + "\\";
-        CreateDirectoryA(dir.c_str(), nullptr);
-    }
+    void SetUp() override { dir = testTempFolder("tw_ini"); }
     std::string write(const std::string& name, const std::string& text)
     {
         std::string path = dir + name;
-        std::ofstream(path, std::ios::binary) << text;
+        writeFile(path, text);
         return path;
     }
 };

@@ -1,5 +1,6 @@
 // Programs built on the framework, driven from outside as a person would.
 #include "demo_ids.h"
+#include "test_files.h"
 #include "twdriver.h"
 
 #include <gtest/gtest.h>
@@ -28,15 +29,6 @@ Demo startDemo()
     if (d.proc)
         d.form = driverWaitWindow(d.proc.pid(), "FORM_TWDEMO_DEMO_CLASS:", kDemoCaption, kWait);
     return d;
-}
-
-std::string tempFolder(const std::string& name)
-{
-    char tmp[MAX_PATH];
-    GetTempPathA(sizeof tmp, tmp);
-    std::string dir = std::string(tmp) + name + "_" + std::to_string(GetCurrentProcessId()) + "\\";
-    CreateDirectoryA(dir.c_str(), nullptr);
-    return dir;
 }
 
 // Chooses the Windows version Wine reports to one program.
@@ -209,7 +201,7 @@ TEST(Edition, FollowsThePinnedWindowsVersion)
         {"win8", "Microsoft Windows 8, Professional "},
         {"win10", "Microsoft Windows 8, Professional "},  // 10 shows itself as 6.2 to programs like ours
     };
-    std::string out = tempFolder("tw_edition") + "edition.txt";
+    std::string out = testTempFolder("tw_edition") + "edition.txt";
     const std::string exe = driverBinPath("fw_demo.exe");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
@@ -217,10 +209,7 @@ TEST(Edition, FollowsThePinnedWindowsVersion)
         DeleteFileA(out.c_str());
         DriverProcess p = driverStart("\"" + exe + "\" edition " + out);
         ASSERT_EQ(driverWaitExit(p, kWait), 0);
-        std::ifstream in(out, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        EXPECT_EQ(text.str(), c.text);
+        EXPECT_EQ(readFile(out), c.text);
     }
     pinWindowsVersion("fw_demo.exe", "win7");
 }
@@ -238,7 +227,7 @@ TEST(Programs, BothOpenTheirMainFormAndEndWithZero)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.exe);
         // A folder of its own, so that whatever the program writes beside itself stays there.
-        std::string dir = tempFolder(std::string("tw_prog_") + c.exe);
+        std::string dir = testTempFolder(std::string("tw_prog_") + c.exe);
         std::string exe = dir + c.exe;
         ASSERT_TRUE(CopyFileA(driverBinPath(c.exe).c_str(), exe.c_str(), FALSE));
         DriverProcess p = driverStart("\"" + exe + "\"", dir);

@@ -187,7 +187,9 @@ TEST(ModalForms, LoopEndsWhenTheFormGoesWithoutAnotherMessage)
         form = FindWindowA(nullptr, "Probe");
     }
     ASSERT_NE(form, nullptr);
-    Sleep(100);  // let the worker settle into its wait
+    // A sent message is taken only while the worker waits for messages: once
+    // this one has been answered, the worker's loop has reached its wait.
+    SendMessageA(form, WM_NULL, 0, 0);
     SendMessageA(form, WM_CLOSE, 0, 0);  // handled inside the worker's wait
     EXPECT_EQ(WaitForSingleObject(worker, 5000), WAIT_OBJECT_0);
     CloseHandle(worker);

@@ -4,9 +4,14 @@
     fake_peer.py --ready FILE --record FILE [--mode MODE] [--version 1.3]
 
 It listens on a free loopback port, writes the port to the ready file, and
-serves until it is killed or --seconds runs out. Every line a client sends
-goes to the record file as "conn<TAB>line"; a data line is recorded as
-"<DATA n>" with its length, CR LF included.
+serves until --seconds runs out or it is sent SIGTERM; then it waits for the
+connections still open to end, so that every line sent is recorded when it
+exits. Every line a client sends goes to the record file as "conn<TAB>line";
+a data line is recorded as "<DATA n>" with its length, CR LF included. The
+span from each greeting to the first line after the "<VERS>" reply, which
+holds the client's timed round trip, goes to the record file plus ".vers" as
+"conn<TAB>start<TAB>end"; --vers-delay holds that reply back by so many
+seconds.
 
 Modes: normal; welcome (an old "Welcome!" greeting); nogreet (accepts and
 stays silent); silent (greets, then never answers); err (answers data lines
@@ -16,16 +21,19 @@ once, no greeting); novers (answers "<VERS>" with a text that holds no number);
 dribble (sends "OK" and half a data line in one piece, pauses, then the rest);
 cutreply (answers the first "<TEST>" with "O" and shuts its sending side, then
 only records);
-paced (takes and gives data lines at --rate bytes a second, and writes its own
-clock of each to the record file plus ".clock" as "conn<TAB>write|read<TAB>
-bytes<TAB>start<TAB>end", in seconds of its monotonic clock).
+paced (takes data lines at --rate bytes a second and gives them at --read-rate,
+which is --rate unless given, and writes its own clock of each to the record
+file plus ".clock" as "conn<TAB>write|read<TAB>bytes<TAB>start<TAB>end", in
+seconds of its monotonic clock).
 """
 import argparse
+import signal
 import socket
 import threading
 import time
 
 lock = threading.Lock()
+stopping = threading.Event()
 
 
 def record(path, conn, line):
@@ -38,6 +46,12 @@ def clock(args, conn, direction, size, start, end):
     with lock:
         with open(args.record + ".clock", "a") as f:
             f.write(f"{conn}\t{direction}\t{size}\t{start:.6f}\t{end:.6f}\n")
+
+
+def vers_span(args, conn, start, end):
+    with lock:
+        with open(args.record + ".vers", "a") as f:
+            f.write(f"{conn}\t{start:.6f}\t{end:.6f}\n")
 
 
 def wait_until(moment):
@@ -62,10 +76,12 @@ def serve(sock, conn, args):
     mode = args.mode
     try:
         if mode == "nogreet":
-            time.sleep(args.seconds)
+            stopping.wait(args.seconds)
             return
         if mode == "closegreet":
             return
+        greeted = time.monotonic()
+        vers_answered = False
         if mode == "welcome":
             sock.sendall(b"Welcome! to TWL Server\r\n")
         else:
@@ -83,6 +99,9 @@ def serve(sock, conn, args):
                     line_start = time.monotonic()
                 buf += data
             line, buf = buf.split(b"\n", 1)
+            if vers_answered:
+                vers_span(args, conn, greeted, time.monotonic())
+                vers_answered = False
             text = line.replace(b"\r", b"")
             if text and set(text) == {ord("!")}:
                 record(args.record, conn, f"<DATA {len(line) + 1}>")
@@ -99,7 +118,9 @@ def serve(sock, conn, args):
                 continue
             tag = s[:6].upper()
             if tag == "<VERS>":
+                time.sleep(args.vers_delay)
                 sock.sendall(b"TWL Server\r\n" if mode == "novers" else args.version.encode() + b"\r\n")
+                vers_answered = True
             elif tag == "<TEST>" and mode == "cutreply":
                 sock.sendall(b"O")
                 sock.shutdown(socket.SHUT_WR)
@@ -119,7 +140,7 @@ def serve(sock, conn, args):
                     continue
                 sock.sendall(b"OK\r\n")
                 if mode == "paced":
-                    clock(args, conn, "read", len(payload), *send_paced(sock, payload, args.rate))
+                    clock(args, conn, "read", len(payload), *send_paced(sock, payload, args.read_rate or args.rate))
                     continue
                 if mode == "closemid":
                     sock.sendall(payload[: len(payload) // 2])
@@ -141,9 +162,12 @@ def main():
     p.add_argument("--version", default="1.3")
     p.add_argument("--seconds", type=float, default=300)
     p.add_argument("--rate", type=float, default=8 * 1048576)
+    p.add_argument("--read-rate", type=float)
+    p.add_argument("--vers-delay", type=float, default=0, help="seconds before the <VERS> reply")
     args = p.parse_args()
-    open(args.record, "w").close()
-    open(args.record + ".clock", "w").close()
+    signal.signal(signal.SIGTERM, lambda *_: stopping.set())
+    for path in (args.record, args.record + ".clock", args.record + ".vers"):
+        open(path, "w").close()
     lst = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     lst.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     lst.bind(("127.0.0.1", 0))
@@ -153,14 +177,23 @@ def main():
         f.write(str(lst.getsockname()[1]))
     deadline = time.time() + args.seconds
     conn = 0
-    while time.time() < deadline:
+    sessions = []
+    while time.time() < deadline and not stopping.is_set():
         try:
             s, _ = lst.accept()
         except socket.timeout:
             continue
         conn += 1
         s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        threading.Thread(target=serve, args=(s, conn, args), daemon=True).start()
+        sessions.append(threading.Thread(target=serve, args=(s, conn, args), daemon=True))
+        sessions[-1].start()
+    lst.close()
+    # A client that has gone has closed its connections, so their sessions end
+    # at once; the bound only keeps a stuck one from holding the exit.
+    stopping.set()
+    end = time.monotonic() + 30
+    for t in sessions:
+        t.join(max(0.0, end - time.monotonic()))
 
 
 if __name__ == "__main__":

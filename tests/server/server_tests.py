@@ -14,8 +14,8 @@ import re
 import shutil
 import socket
 import subprocess
-import sys
 import tempfile
+import sys
 import threading
 import time
 import resource
@@ -23,6 +23,9 @@ import selectors
 import unittest
 
 SOURCE, BUILD = sys.argv[1], sys.argv[2]
+sys.path.insert(0, os.path.join(SOURCE, "tests"))
+from test_files import program_folder  # noqa: E402
+
 WINE_RUN = os.path.join(SOURCE, "tests", "harness", "wine-run")
 TWDRIVE = os.path.join(BUILD, "bin", "twdrive.exe")
 SERVER_EXE = os.path.join(BUILD, "bin", "TWL_Server.exe")
@@ -33,9 +36,20 @@ WAIT = 20  # seconds for anything the server should do at once
 START_WAIT = 90  # a cold Wine start (desktop, fonts) can take most of a minute
 BURST_WAIT = 120  # for a thousand clients at once on a loaded machine
 
-STATUS_GROUP, LOG_CHECK, TABLE_CHECK, VIEW_LOG, VIEW_TABLE, QUIT, PORT_EDIT, NIC_COMBO, RESET = (
-    1000, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011)
-LOG_LIST, TESTS, HITS, STATUS, LIVE = 1013, 1015, 1016, 1019, 1020
+
+
+def window_ids(header):
+    """The control identifiers that a window's header names: {"IDC_...": number}."""
+    with open(os.path.join(SOURCE, header)) as f:
+        return {name: int(number) for name, number in re.findall(r"\b(IDC_\w+) = (\d+)", f.read())}
+
+
+_IDS = window_ids(os.path.join("server", "ServerWindow.h"))
+(LIVE, TESTS, HITS, LOG_LIST, STATUS, QUIT, RESET, PORT_EDIT, STATUS_GROUP, LOG_CHECK, TABLE_CHECK, VIEW_LOG,
+ VIEW_TABLE, NIC_COMBO) = (
+    _IDS["IDC_SERVER_" + name] for name in ("LIVE_LABEL", "TESTS_LABEL", "HITS_LABEL", "LOG_LIST", "STATUS_LINE",
+                                            "QUIT", "RESET", "PORT_EDIT", "STATUS_GROUP", "LOG_CHECK", "TABLE_CHECK",
+                                            "VIEW_LOG", "VIEW_TABLE", "NIC_COMBO"))
 
 
 # A thousand clients and more need as many sockets, here and in the server.
@@ -65,7 +79,8 @@ def free_port():
         return s.getsockname()[1]
 
 
-SETTINGS = "[Settings]\r\nPort={port}\r\nLogging={logging}\r\nTable={table}\r\n"
+# The port with a leading zero: only the server's own write makes the line "Port=<port>".
+SETTINGS = "[Settings]\r\nPort=0{port}\r\nLogging={logging}\r\nTable={table}\r\n"
 FIRST_START_PORT = 4456
 
 
@@ -78,8 +93,7 @@ class Server:
     """
 
     def __init__(self, logging=1, table=1, settings=SETTINGS, port=None, status=None, env=None):
-        self.folder = tempfile.mkdtemp(prefix="tw_server_")
-        shutil.copy(SERVER_EXE, self.folder)
+        self.folder = program_folder(SERVER_EXE)
         if settings is None:
             self.port = FIRST_START_PORT
         else:
@@ -125,6 +139,9 @@ class Server:
     def read(self, name):
         with open(self.path(name), "rb") as f:
             return f.read()
+
+    def settings_lines(self):
+        return self.read("TWLS_Settings.ini").decode().split("\r\n")
 
     def label(self, control):
         return drive("text", self.window, control)[1]
@@ -374,7 +391,7 @@ class ProtocolAndFiles(unittest.TestCase):
             self.assertEqual(rows[1][28:], b"PC-SIM".ljust(22) + b"127.0.0.1".ljust(17) + b"2.5 Gbps".ljust(19)
                              + b"2.25 Gbps")
 
-            ini = server.read("TWLS_Settings.ini").decode()
+            ini = server.settings_lines()
             self.assertIn("Port=%d" % server.port, ini)
             self.assertIn("IP=127.0.0.1", ini)
         finally:
@@ -773,7 +790,7 @@ class PortOutOfRange(unittest.TestCase):
                     self.assertTrue(server.click(RESET))
                     self.assertTrue(server.wait_label(STATUS, "Port must be 1 to 65535!"))
                     self.assertEqual(server.label(STATUS_GROUP), "Server Status: Disconnected!")
-                    self.assertIn("Port=%d" % server.port, server.read("TWLS_Settings.ini").decode())
+                    self.assertIn("Port=%d" % server.port, server.settings_lines())
             self.assertEqual(server.quit(), 0)
         finally:
             server.kill()

@@ -1,4 +1,5 @@
-// Files for the client's tests: temporary folders and whole-file reads and writes.
+// Files for the tests: temporary folders, whole-file reads and writes, and
+// the header row that every client log begins with.
 #pragma once
 
 #include "inifile.h"
@@ -29,3 +30,8 @@ inline std::string readFile(const std::string& path)
     fileReadAll(path, s);
     return s;
 }
+
+inline const std::string kHeaderRow =
+    "\"Date\",\"Time\",\"Computer\",\"IP Address\",\"MAC Address\",\"Folder Or Server IP\",\"Packet Size\","
+    "\"# Packets\",\"# Streams\",\"RTT (TWL Server)\",\"Write Speed\",\"Units\",\"Read Speed\",\"Units\","
+    "\"Write Time\",\"Read Time\",\"Status\",\"Notes\"\r\n";

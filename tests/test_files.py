@@ -1,0 +1,32 @@
+"""Files for the Python tests: a program folder of its own for each run, and
+the client's log read back, header row first.
+
+The tests add the tests folder to sys.path and import this module.
+"""
+import csv
+import shutil
+import tempfile
+
+_ROOT = tempfile.TemporaryDirectory(prefix="tw-tests-")  # every program folder, removed at exit
+
+# The header row that every client log begins with.
+LOG_HEADER = ["Date", "Time", "Computer", "IP Address", "MAC Address", "Folder Or Server IP", "Packet Size",
+              "# Packets", "# Streams", "RTT (TWL Server)", "Write Speed", "Units", "Read Speed", "Units",
+              "Write Time", "Read Time", "Status", "Notes"]
+
+
+def program_folder(exe):
+    """A new folder with its own copy of the program, so that whatever the
+    program writes beside itself stays there."""
+    folder = tempfile.mkdtemp(dir=_ROOT.name)
+    shutil.copy(exe, folder)
+    return folder
+
+
+def log_rows(path):
+    """The rows of a client log below its header row, as CSV readers see them."""
+    with open(path, encoding="latin-1", newline="") as f:
+        rows = [r for r in csv.reader(f) if r]
+    if rows[:1] != [LOG_HEADER]:
+        raise AssertionError("%s does not begin with the log's header row: %r" % (path, rows[:1]))
+    return rows[1:]
