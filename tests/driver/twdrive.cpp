@@ -192,6 +192,15 @@ int cmdKeys(const Args& a) {
 
 int cmdType(const Args& a) { return result(driverForeground(windowArg(a, 0, false)) && driverType(a[1])); }
 
+int cmdToolbarClick(const Args& a) {
+    return result(driverToolbarClick(windowArg(a, 0, true), static_cast<int>(number(a[2]))));
+}
+
+int cmdFileDialog(const Args& a) {
+    HWND dialog = driverWaitWindow(0, "#32770", a[0], timeoutArg(a, 2));
+    return result(dialog && driverFileDialogChoose(dialog, a[1]));
+}
+
 int cmdClipboard(const Args&) {
     const std::optional<std::string> text = driverClipboardText();
     if (text) std::printf("%s\n", text->c_str());
@@ -220,6 +229,8 @@ const Command commands[] = {
     {"press-msgbox", 2, 3, cmdPressMessageBox, "CAPTION BUTTON [MS] BUTTON: an id (1 = OK) or its text"},
     {"keys", 2, 64, cmdKeys, "HWND KEY...               e.g. RETURN ESCAPE shift+TAB ctrl+c F5"},
     {"type", 2, 2, cmdType, "HWND TEXT"},
+    {"toolbar-click", 3, 3, cmdToolbarClick, "HWND ID BUTTON   press toolbar ID's button BUTTON"},
+    {"file-dialog", 2, 3, cmdFileDialog, "CAPTION NAME [MS]   type NAME into that file dialog, press OK"},
     {"clipboard", 0, 0, cmdClipboard, "                   text on the clipboard"},
     {"close", 1, 1, cmdClose, "HWND"},
 };
