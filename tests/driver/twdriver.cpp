@@ -496,17 +496,19 @@ bool driverToolbarClick(HWND toolbar, int buttonId) {
            PostMessageA(toolbar, WM_LBUTTONUP, 0, at);
 }
 
-bool driverFileDialogChoose(HWND dialog, const std::string& fileName) {
-    // The name box is edt1, or the edit of the combo cmb13 where the dialog offers recent names.
+HWND driverFileDialogNameBox(HWND dialog) {
+    // edt1, or the edit of the combo cmb13 where the dialog offers recent names.
     constexpr int fileNameEdit = 0x480, fileNameCombo = 0x47c;
-    HWND name = nullptr;
     for (HWND child : driverChildren(dialog)) {
         const int id = driverControlId(child);
-        if ((id == fileNameEdit || id == fileNameCombo) && lstrcmpiA(driverClassName(child).c_str(), "Edit") == 0) {
-            name = child;
-            break;
-        }
+        if ((id == fileNameEdit || id == fileNameCombo) && lstrcmpiA(driverClassName(child).c_str(), "Edit") == 0)
+            return child;
     }
+    return nullptr;
+}
+
+bool driverFileDialogChoose(HWND dialog, const std::string& fileName) {
+    HWND name = driverFileDialogNameBox(dialog);
     return name && driverSetText(name, fileName) && driverPressButton(dialog, IDOK);
 }
 

@@ -128,6 +128,8 @@ bool driverPressButton(HWND dialog, const std::string& text);
 // The common file dialogs: the name typed into the file-name box, then the
 // dialog's OK button ("Save" or "Open").
 bool driverFileDialogChoose(HWND dialog, const std::string& fileName);
+// The file-name box of a common file dialog; null when there is none.
+HWND driverFileDialogNameBox(HWND dialog);
 
 std::optional<std::string> driverClipboardText();
 
