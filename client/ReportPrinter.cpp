@@ -44,8 +44,8 @@ private:
     HFONT fonts_[4] = {};
 };
 
-// Half an inch from the paper's edges where the printable area allows it,
-// and less on the left when the widest line would not fit otherwise.
+// Half an inch from the paper's edges where the printable area allows it;
+// where the widest line leaves less room, it is centred across the page.
 ReportPage pageFor(HDC dc, ReportFonts& fonts, const std::vector<ReportLine>& lines)
 {
     ReportPage page;
@@ -59,7 +59,7 @@ ReportPage pageFor(HDC dc, ReportFonts& fonts, const std::vector<ReportLine>& li
         const ReportFontSize& size = line.points == kAdvicePoints ? page.advice : page.results;
         widest = std::max(widest, static_cast<int>(line.text().size()) * size.charWidth);
     }
-    page.left = std::max(0, std::min(marginX, width - widest));
+    page.left = std::max(0, std::min(marginX, (width - widest) / 2));
     page.top = std::max(0, marginY);
     page.bottom = height - page.top;
     return page;

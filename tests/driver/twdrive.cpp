@@ -192,6 +192,20 @@ int cmdKeys(const Args& a) {
 
 int cmdType(const Args& a) { return result(driverForeground(windowArg(a, 0, false)) && driverType(a[1])); }
 
+int cmdState(const Args& a) {
+    HWND ctl = windowArg(a, 0, true);
+    if (ctl)
+        std::printf("%s %s%s\n", driverIsEnabled(ctl) ? "enabled" : "disabled", driverIsVisible(ctl) ? "visible" : "hidden",
+                    driverIsChecked(ctl) ? " checked" : "");
+    return result(ctl != nullptr);
+}
+
+int cmdFocus(const Args& a) {
+    HWND focus = driverFocus(windowArg(a, 0, false));
+    if (focus) describe(focus);
+    return result(focus != nullptr);
+}
+
 int cmdToolbarClick(const Args& a) {
     return result(driverToolbarClick(windowArg(a, 0, true), static_cast<int>(number(a[2]))));
 }
@@ -229,6 +243,8 @@ const Command commands[] = {
     {"press-msgbox", 2, 3, cmdPressMessageBox, "CAPTION BUTTON [MS] BUTTON: an id (1 = OK) or its text"},
     {"keys", 2, 64, cmdKeys, "HWND KEY...               e.g. RETURN ESCAPE shift+TAB ctrl+c F5"},
     {"type", 2, 2, cmdType, "HWND TEXT"},
+    {"state", 2, 2, cmdState, "HWND ID                  enabled|disabled visible|hidden [checked]"},
+    {"focus", 1, 1, cmdFocus, "HWND                     the control with the keyboard focus in HWND's thread"},
     {"toolbar-click", 3, 3, cmdToolbarClick, "HWND ID BUTTON   press toolbar ID's button BUTTON"},
     {"file-dialog", 2, 3, cmdFileDialog, "CAPTION NAME [MS]   type NAME into that file dialog, press OK"},
     {"clipboard", 0, 0, cmdClipboard, "                   text on the clipboard"},
