@@ -65,11 +65,19 @@ ReportPage pageFor(HDC dc, ReportFonts& fonts, const std::vector<ReportLine>& li
     return page;
 }
 
+// Puts the device context's font back, so that the report's fonts can be freed after it.
+struct FontKept {
+    HDC dc;
+    HGDIOBJ font;
+    ~FontKept() { SelectObject(dc, font); }
+};
+
 } // namespace
 
 bool reportPrint(HDC printer, const std::vector<ReportLine>& lines)
 {
     ReportFonts fonts(printer);
+    const FontKept kept{printer, GetCurrentObject(printer, OBJ_FONT)};
     const ReportLayout layout = reportLayout(lines, pageFor(printer, fonts, lines));
 
     DOCINFOA doc{};
@@ -95,6 +103,5 @@ bool reportPrint(HDC printer, const std::vector<ReportLine>& lines)
             return false;
         }
     }
-    SelectObject(printer, GetStockObject(SYSTEM_FONT));
     return EndDoc(printer) > 0;
 }
