@@ -4,8 +4,10 @@
 #include "CommandLine.h"
 #include "CsvLog.h"
 #include "NumberPicture.h"
+#include "ReportPrinter.h"
 #include "Results.h"
 #include "ResultsEmail.h"
+#include "ResultsFile.h"
 #include "ResultsMath.h"
 #include "Settings.h"
 #include "TestRun.h"
@@ -19,6 +21,7 @@
 #include "sysinfo.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 #include <shlobj.h>
 
 HWND mainWindow = nullptr;
@@ -529,15 +532,160 @@ void mainFormOnClose(HWND window)
     formClose(window, 0);
 }
 
+namespace {
+
+HWND mainFormCheckedKind()
+{
+    for (HWND radio : {mainAverageRadio, mainMaximumRadio, mainMinimumRadio})
+        if (radioIsChecked(radio))
+            return radio;
+    return nullptr;
+}
+
+// The shown results, read back from the fields and the captions of their labels.
+ShownResults mainFormShownResults()
+{
+    ShownResults s;
+    for (auto [text, window] : {std::pair{&s.computerLabel, mainComputerLabel}, {&s.ipLabel, mainIpLabel},
+                                {&s.macLabel, mainMacLabel}, {&s.packetSizeLabel, mainPacketSizeLabel},
+                                {&s.countLabel, mainCountLabel}, {&s.targetLabel, mainTargetLabel},
+                                {&s.writeHeading, mainWriteHeading}, {&s.readHeading, mainReadHeading},
+                                {&s.timeLabel, mainTimeLabel}, {&s.timeToCompleteLabel, mainTimeToCompleteLabel},
+                                {&s.bytesLabel, mainBytesLabel}, {&s.bitsLabel, mainBitsLabel},
+                                {&s.throughputLabel, mainThroughputLabel}, {&s.statusLabel, mainStatusLabel},
+                                {&s.dateLabel, mainDateLabel}, {&s.computerName, mainComputerNameField},
+                                {&s.ipAddress, mainIpAddressField}, {&s.macAddress, mainMacAddressField},
+                                {&s.packetSize, mainPacketSizeField}, {&s.count, mainCountField},
+                                {&s.target, mainTargetBox}, {&s.writePerPacket, mainWriteTimePerPacketField},
+                                {&s.readPerPacket, mainReadTimePerPacketField}, {&s.writeTime, mainWriteTimeField},
+                                {&s.readTime, mainReadTimeField}, {&s.writeBytes, mainWriteBytesField},
+                                {&s.readBytes, mainReadBytesField}, {&s.writeBits, mainWriteBitsField},
+                                {&s.readBits, mainReadBitsField}, {&s.writeSpeed, mainWriteSpeedField},
+                                {&s.readSpeed, mainReadSpeedField}, {&s.status, mainStatusField},
+                                {&s.date, mainDateField}})
+        *text = controlGetText(window);
+    s.unitText = comboGetItemText(mainUnitsBox, comboGetCurSel(mainUnitsBox));
+    s.resultKind = controlGetText(mainFormCheckedKind());
+    return s;
+}
+
+// Open: the fields of a results file; the speeds follow in the unit shown now.
+void mainFormShowOpenedResults(const ShownResults& s)
+{
+    for (auto [window, text] : {std::pair{mainComputerNameField, &s.computerName}, {mainIpAddressField, &s.ipAddress},
+                                {mainMacAddressField, &s.macAddress}, {mainPacketSizeField, &s.packetSize},
+                                {mainCountField, &s.count}, {mainWriteTimePerPacketField, &s.writePerPacket},
+                                {mainReadTimePerPacketField, &s.readPerPacket}, {mainWriteTimeField, &s.writeTime},
+                                {mainReadTimeField, &s.readTime}, {mainWriteBytesField, &s.writeBytes},
+                                {mainReadBytesField, &s.readBytes}, {mainWriteBitsField, &s.writeBits},
+                                {mainReadBitsField, &s.readBits}, {mainStatusField, &s.status},
+                                {mainDateField, &s.date}})
+        editSetText(window, *text);
+    controlSetText(mainTargetBox, s.target);
+    controlSetText(mainCountLabel, s.countLabel);
+    controlSetText(mainTimeLabel, s.timeLabel);
+    for (auto [radio, id] : {std::pair{mainAverageRadio, IDC_MAIN_AVERAGE}, {mainMaximumRadio, IDC_MAIN_MAXIMUM},
+                             {mainMinimumRadio, IDC_MAIN_MINIMUM}}) {
+        if (controlGetText(radio) == s.resultKind)
+            radioGroupCheck(mainWindow, IDC_MAIN_AVERAGE, IDC_MAIN_MINIMUM, id);
+        // No ticks come with a file: a kind cannot be recomputed until the next Start.
+        controlDisable(radio);
+    }
+    resultsShowInUnit();
+}
+
+void resultsFileSave()
+{
+    std::string name = iniRead(settingsFilePath, kDefaultSection, kLastFileKey, "");
+    if (!fileSaveDialog(mainWindow, "Save File", name, settingsFolderOf(name), kResultsFileFilter,
+                        kResultsFileExtension, 0, true))
+        return;
+    const std::string text = resultsFileText(mainFormShownResults());
+    HANDLE f = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) {
+        msgBox("Error creating file..." + errorNumberAndText(errorNumberFromSystem(GetLastError())), "File Error", 0,
+               mainWindow);
+        return;
+    }
+    DWORD written = 0;
+    const BOOL wrote = WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    DWORD error = !wrote ? GetLastError() : written < text.size() ? ERROR_DISK_FULL : 0;
+    if (!CloseHandle(f) && !error)
+        error = GetLastError();
+    // A file cut short is not a saved file.
+    if (error) {
+        msgBox("Error writing file..." + errorNumberAndText(errorNumberFromSystem(error)), "File Error", 0, mainWindow);
+        return;
+    }
+    if (settingsWritable)
+        iniWrite(settingsFilePath, kDefaultSection, kLastFileKey, name);
+    msgBox("File Saved Successfully.", "Save File", 0, mainWindow);
+}
+
+void resultsFileOpen()
+{
+    std::string name = iniRead(settingsFilePath, kDefaultSection, kLastFileKey, "");
+    if (!fileOpenDialog(mainWindow, "Open File", name, settingsFolderOf(name), kResultsFileFilter,
+                        kResultsFileExtension, 0, true))
+        return;
+    std::string text;
+    if (!fileReadAll(name, text)) {
+        msgBox("Error reading file..." + errorNumberAndText(errorNumberFromSystem(GetLastError())), "File Error", 0,
+               mainWindow);
+        return;
+    }
+    const std::optional<ShownResults> opened = resultsFileRead(text, mainFormShownResults());
+    if (!opened) {
+        msgBox(resultsFileRefusedText(name), "File Error", 0, mainWindow);
+        return;
+    }
+    int both = 3;
+    resultsClearFields(both);
+    pumpMessages();
+    mainFormShowOpenedResults(*opened);
+    SendMessageA(mainToolbar, TB_ENABLEBUTTON, IDC_MAIN_TB_SAVE, TRUE);
+    controlEnable(mainClearResultsButton);
+    if (settingsWritable)
+        iniWrite(settingsFilePath, kDefaultSection, kLastFileKey, name);
+}
+
+void resultsPrint()
+{
+    PRINTDLGA dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = mainWindow;
+    dialog.Flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION | PD_HIDEPRINTTOFILE;
+    dialog.nCopies = 1;
+    const bool chosen = PrintDlgA(&dialog) && dialog.hDC;
+    if (chosen)
+        reportPrint(dialog.hDC, reportLines(mainFormShownResults(), testSettings.PrinterTips == 1));
+    if (dialog.hDC)
+        DeleteDC(dialog.hDC);
+    if (dialog.hDevMode)
+        GlobalFree(dialog.hDevMode);
+    if (dialog.hDevNames)
+        GlobalFree(dialog.hDevNames);
+    if (chosen)
+        controlSetFocus(mainStartButton);
+}
+
+} // namespace
+
 void mainToolbarCommand(int id)
 {
-    // The results file, printing, configuration, network scan and help
-    // windows answer these buttons once they exist.
+    // The configuration, network scan and help windows answer their
+    // buttons once they exist.
     switch (id) {
-    case IDC_MAIN_TB_TYPICAL:
     case IDC_MAIN_TB_OPEN:
+        resultsFileOpen();
+        break;
     case IDC_MAIN_TB_SAVE:
+        resultsFileSave();
+        break;
     case IDC_MAIN_TB_PRINT:
+        resultsPrint();
+        break;
+    case IDC_MAIN_TB_TYPICAL:
     case IDC_MAIN_TB_CONFIG:
     case IDC_MAIN_TB_NETWORK:
     case IDC_MAIN_TB_HELP:

@@ -212,6 +212,29 @@ int cmdKeys(const Args& a) {
 
 int cmdType(const Args& a) { return result(driverForeground(windowArg(a, 0, false)) && driverType(a[1])); }
 
+int cmdState(const Args& a) {
+    HWND ctl = windowArg(a, 0, true);
+    if (ctl)
+        std::printf("%s %s%s\n", driverIsEnabled(ctl) ? "enabled" : "disabled", driverIsVisible(ctl) ? "visible" : "hidden",
+                    driverIsChecked(ctl) ? " checked" : "");
+    return result(ctl != nullptr);
+}
+
+int cmdFocus(const Args& a) {
+    HWND focus = driverFocus(windowArg(a, 0, false));
+    if (focus) describe(focus);
+    return result(focus != nullptr);
+}
+
+int cmdToolbarClick(const Args& a) {
+    return result(driverToolbarClick(windowArg(a, 0, true), static_cast<int>(number(a[2]))));
+}
+
+int cmdFileDialog(const Args& a) {
+    HWND dialog = driverWaitWindow(0, "#32770", a[0], timeoutArg(a, 2));
+    return result(dialog && driverFileDialogChoose(dialog, a[1]));
+}
+
 int cmdClipboard(const Args&) {
     const std::optional<std::string> text = driverClipboardText();
     if (text) std::printf("%s\n", text->c_str());
@@ -243,6 +266,10 @@ const Command commands[] = {
     {"press-msgbox", 2, 3, cmdPressMessageBox, "CAPTION BUTTON [MS] BUTTON: an id (1 = OK) or its text"},
     {"keys", 2, 64, cmdKeys, "HWND KEY...               e.g. RETURN ESCAPE shift+TAB ctrl+c F5"},
     {"type", 2, 2, cmdType, "HWND TEXT"},
+    {"state", 2, 2, cmdState, "HWND ID                  enabled|disabled visible|hidden [checked]"},
+    {"focus", 1, 1, cmdFocus, "HWND                     the control with the keyboard focus in HWND's thread"},
+    {"toolbar-click", 3, 3, cmdToolbarClick, "HWND ID BUTTON   press toolbar ID's button BUTTON"},
+    {"file-dialog", 2, 3, cmdFileDialog, "CAPTION NAME [MS]   type NAME into that file dialog, press OK"},
     {"clipboard", 0, 0, cmdClipboard, "                   text on the clipboard"},
     {"close", 1, 1, cmdClose, "HWND"},
 };

@@ -492,6 +492,40 @@ bool driverPressButton(HWND dialog, const std::string& text) {
     return pressFirst(dialog, [&text](const DriverButton& b) { return b.text == text; });
 }
 
+bool driverToolbarEnabled(HWND toolbar, int buttonId) {
+    return sendInt(toolbar, TB_ISBUTTONENABLED, buttonId) > 0;
+}
+
+bool driverToolbarClick(HWND toolbar, int buttonId) {
+    if (!driverIsEnabled(toolbar) || !driverIsVisible(toolbar) || !driverToolbarEnabled(toolbar, buttonId) ||
+        sendInt(toolbar, TB_ISBUTTONHIDDEN, buttonId) != 0)
+        return false;
+    RemoteBuffer buf(toolbar);
+    RECT r{};
+    if (!buf.send(toolbar, TB_GETRECT, buttonId, &r, sizeof r).value_or(0) || !buf.read(buf.at(0), &r, sizeof r))
+        return false;
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    // Posted, so that a click that opens a modal dialog returns at once.
+    return PostMessageA(toolbar, WM_MOUSEMOVE, 0, at) && PostMessageA(toolbar, WM_LBUTTONDOWN, MK_LBUTTON, at) &&
+           PostMessageA(toolbar, WM_LBUTTONUP, 0, at);
+}
+
+HWND driverFileDialogNameBox(HWND dialog) {
+    // edt1, or the edit of the combo cmb13 where the dialog offers recent names.
+    constexpr int fileNameEdit = 0x480, fileNameCombo = 0x47c;
+    for (HWND child : driverChildren(dialog)) {
+        const int id = driverControlId(child);
+        if ((id == fileNameEdit || id == fileNameCombo) && lstrcmpiA(driverClassName(child).c_str(), "Edit") == 0)
+            return child;
+    }
+    return nullptr;
+}
+
+bool driverFileDialogChoose(HWND dialog, const std::string& fileName) {
+    HWND name = driverFileDialogNameBox(dialog);
+    return name && driverSetText(name, fileName) && driverPressButton(dialog, IDOK);
+}
+
 std::optional<std::string> driverClipboardText() {
     // Another program may hold the clipboard open for a moment.
     if (!driverWaitFor([] { return OpenClipboard(nullptr) != FALSE; }, 2000)) return std::nullopt;

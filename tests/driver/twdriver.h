@@ -114,6 +114,11 @@ std::vector<std::string> driverTabItems(HWND tab);
 int driverTabSelection(HWND tab);
 bool driverTabSelect(HWND tab, int index);  // the control sends TCN_SELCHANGING/TCN_SELCHANGE
 
+// Toolbar: a button pressed and released with the mouse, as a click does; false
+// when the button is missing, disabled or hidden.
+bool driverToolbarEnabled(HWND toolbar, int buttonId);
+bool driverToolbarClick(HWND toolbar, int buttonId);
+
 // Message boxes and other dialogs (class "#32770").
 HWND driverFindMessageBox(DWORD pid, const std::string& caption = {});
 HWND driverWaitMessageBox(DWORD pid, const std::string& caption = {}, DWORD timeoutMs = driverDefaultWait);
@@ -126,6 +131,12 @@ struct DriverButton {
 std::vector<DriverButton> driverDialogButtons(HWND dialog);  // visible ones only
 bool driverPressButton(HWND dialog, int id);
 bool driverPressButton(HWND dialog, const std::string& text);
+
+// The common file dialogs: the name typed into the file-name box, then the
+// dialog's OK button ("Save" or "Open").
+bool driverFileDialogChoose(HWND dialog, const std::string& fileName);
+// The file-name box of a common file dialog; null when there is none.
+HWND driverFileDialogNameBox(HWND dialog);
 
 std::optional<std::string> driverClipboardText();
 
