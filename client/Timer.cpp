@@ -100,6 +100,15 @@ void timerSetup()
     timerSetupWith(has, f.QuadPart, overhead);
 }
 
+UINT timerMinuteMs()
+{
+#ifdef TW_TEST_BUILD
+    if (const char* v = std::getenv("TW_MINUTE_MS"); v && std::atoi(v) > 0)
+        return static_cast<UINT>(std::atoi(v));
+#endif
+    return 60000;
+}
+
 void timerProbeStart()
 {
     HANDLE t = CreateThread(nullptr, 1 << 20, timerProbeThread, reinterpret_cast<LPVOID>(1),
