@@ -67,7 +67,9 @@ void logCurrentResults()
 
 LRESULT logResultsToggle()
 {
-    testSettings.LogFile = testSettings.LogFile == 0 ? 1 : 0;
+    // The tick says what the user wants: in /D1 the box starts ticked even when
+    // the option list logs nothing, and flipping LogFile would log while unticked.
+    testSettings.LogFile = checkBoxIsChecked(mainLogResultsBox) ? 1 : 0;
     iniWrite(settingsFilePath, kDefaultSection, "LogFile", testSettings.LogFile ? "1" : "0");
     if (testSettings.LogFile == 1 && !fileExists(logFilePath)) {
         HANDLE f = CreateFileA(logFilePath.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,

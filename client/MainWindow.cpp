@@ -486,7 +486,7 @@ LRESULT mainFormOnCreate(HWND window, INT_PTR)
     timerProbeStart();
     controlSetFocus(mainStartButton);
     PostMessageA(window, WM_FORM_START, 0, 0);
-    if (SetTimer(window, IDT_MAIN_MINUTE, 60000, nullptr))
+    if (SetTimer(window, IDT_MAIN_MINUTE, timerMinuteMs(), nullptr))
         if (WindowData* wd = windowDataOf(window))
             wd->timerId = IDT_MAIN_MINUTE;
     return 0;

@@ -11,3 +11,14 @@ bool testHookOn([[maybe_unused]] const char* name)
     return false;
 #endif
 }
+
+int testHookNumber([[maybe_unused]] const char* name)
+{
+#ifdef TW_TEST_BUILD
+    const char* value = std::getenv(name);
+    int n = value ? std::atoi(value) : 0;
+    return n > 0 ? n : 0;
+#else
+    return 0;
+#endif
+}

@@ -98,6 +98,13 @@ void timerSetup()
     timerSetupWith(has, f.QuadPart, overhead);
 }
 
+UINT timerMinuteMs()
+{
+    if (int ms = testHookNumber(kHookMinuteMs))
+        return static_cast<UINT>(ms);
+    return 60000;
+}
+
 void timerProbeStart()
 {
     HANDLE t = CreateThread(nullptr, 1 << 20, timerProbeThread, reinterpret_cast<LPVOID>(1),

@@ -25,6 +25,10 @@ int timerDigitsFor(long long frequency);
 void timerSetup();
 // Sets them for a given counter (frequency 0 or no counter: compatible clock).
 void timerSetupWith(int hasCounter, long long frequency, long long overhead);
+// The length of the main window's minute in ms: 60,000. A test build may
+// set another (TW_MINUTE_MS), so that a test can hold the continuous mode's
+// clock still and advance it minute by minute itself.
+UINT timerMinuteMs();
 // Starts the probe thread (1 MiB stack, highest priority, handle closed).
 void timerProbeStart();
 DWORD WINAPI timerProbeThread(LPVOID argument);

@@ -1,11 +1,14 @@
 // The real Tarnwell.exe in graphical mode, driven through its main and status
 // windows: folder tests, units, result kinds, Cancel, continuous mode, Clear
-// Results, a folder that does not exist, and the boxes of a server that cannot
-// be reached, by display mode.
-#include "MainWindow.h"
-#include "StatusWindow.h"
+// Results, a folder that does not exist, the boxes of a server that cannot be
+// reached, by display mode, an empty target, the recent targets, the settings
+// keys the window writes, the hour limit of continuous testing, chunked
+// packets, and the toolbar's texts and tips.
 #include "installed_program.h"
 #include "loopback_port.h"
+
+#include "MainWindow.h"
+#include "StatusWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -524,7 +527,7 @@ TEST(MainWindow, ALogFileThatCannotBeCreatedSwitchesLoggingOff)
     ASSERT_TRUE(CreateDirectoryA(log.c_str(), nullptr));
     Running r = startGraphical(in);
     ASSERT_NE(r.form, nullptr);
-    HWND box = field(r.form, 1009);
+    HWND box = field(r.form, IDC_MAIN_LOG_RESULTS);
     for (int tick = 1; tick <= 2; ++tick) {
         SCOPED_TRACE(tick);
         ASSERT_TRUE(driverClick(box));
@@ -535,7 +538,471 @@ TEST(MainWindow, ALogFileThatCannotBeCreatedSwitchesLoggingOff)
     closeProgram(r);
     r = startGraphical(in);
     ASSERT_NE(r.form, nullptr);
-    EXPECT_FALSE(driverIsChecked(field(r.form, 1009)));
+    EXPECT_FALSE(driverIsChecked(field(r.form, IDC_MAIN_LOG_RESULTS)));
     closeProgram(r);
     RemoveDirectoryA(log.c_str());
+}
+
+// ---- paths a person takes through the main window ------------------------------
+
+namespace {
+
+// What a Start would change in the main window, besides the settings and the log.
+struct MainState {
+    std::vector<std::string> targets;
+    std::vector<std::string> texts;
+    std::vector<bool> enabled;
+};
+
+MainState mainStateOf(HWND form)
+{
+    MainState s;
+    s.targets = driverComboItems(field(form, IDC_MAIN_TARGET));
+    for (int id : kResultFields)
+        s.texts.push_back(driverText(field(form, id)));
+    for (int id : {IDC_MAIN_STATUS, IDC_MAIN_DATE, IDC_MAIN_COUNT, IDC_MAIN_PACKET_SIZE})
+        s.texts.push_back(driverText(field(form, id)));
+    for (int id : {IDC_MAIN_START, IDC_MAIN_EXIT, IDC_MAIN_CLEAR_RESULTS, IDC_MAIN_VIEW_LOG, IDC_MAIN_LOG})
+        s.enabled.push_back(driverIsEnabled(field(form, id)));
+    for (int id : {IDC_MAIN_TB_OPEN, IDC_MAIN_TB_SAVE, IDC_MAIN_TB_CONFIG})
+        s.enabled.push_back(toolbarEnabled(form, id));
+    return s;
+}
+
+// A box's icon: a shown static picture that holds one.
+bool boxHasIcon(HWND box)
+{
+    for (HWND child : driverChildren(box))
+        if (lstrcmpiA(driverClassName(child).c_str(), "Static") == 0 &&
+            (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && driverIsVisible(child) &&
+            SendMessageA(child, STM_GETICON, 0, 0))
+            return true;
+    return false;
+}
+
+// A Start that runs to its end; the fields cleared first, so that "Finished" is this run's.
+void runToFinished(const Running& r)
+{
+    if (driverIsEnabled(field(r.form, IDC_MAIN_CLEAR_RESULTS))) {
+        ASSERT_TRUE(driverClick(field(r.form, IDC_MAIN_CLEAR_RESULTS)));
+        ASSERT_TRUE(driverWaitText(field(r.form, IDC_MAIN_STATUS), ""));
+    }
+    ASSERT_TRUE(driverClick(field(r.form, IDC_MAIN_START)));
+    ASSERT_TRUE(driverWaitText(field(r.form, IDC_MAIN_STATUS), "Finished", kRunWait));
+    ASSERT_TRUE(driverWaitFor([&] { return driverIsEnabled(field(r.form, IDC_MAIN_START)); }, kRunWait));
+}
+
+std::string registered(const std::string& sections)
+{
+    return sections + "[Registration Information]\r\nVersion=3.5.0\r\n";
+}
+
+// A start with the settings file held open for reading while the program
+// decides whether it may write it (its box taken), then let go: afterwards
+// only the program's own verdict keeps the file unwritten.
+Running startWithSettingsHeld(const Install& in, bool held, const std::string& args = "")
+{
+    HANDLE hold = INVALID_HANDLE_VALUE;
+    if (held)
+        hold = CreateFileA(in.ini().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    Running r{start(in, args), nullptr};
+    if (held) {
+        EXPECT_NE(hold, INVALID_HANDLE_VALUE);
+        EXPECT_NE(takeBox(r.p, "Error writing to .ini file"), "");
+    }
+    r.form = driverWaitWindow(r.p.pid(), kMainClass, "Tarnwell", kWait);
+    if (hold != INVALID_HANDLE_VALUE)
+        CloseHandle(hold);
+    return r;
+}
+
+} // namespace
+
+// An empty target box: the box says so, and neither the window, the settings
+// file, the log nor the folder of the last test changes.
+TEST(MainWindow, EmptyTargetShowsTheNoFolderBoxAndNothingElse)
+{
+    struct Case {
+        const char* name;
+        bool afterATest;  // a completed test first, then the target's text cleared
+    } cases[] = {{"first start", false}, {"after a test", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install in = install("gui_nofolder");
+        std::string folder = testTempFolder("twc_gui_nofolder");
+        if (c.afterATest)
+            writeFile(in.ini(), registered("[Default Settings]\r\nTestFolder=" + noSlash(folder) +
+                                           "\r\nPackets=1\r\nLogFile=1\r\nDelete Test File=0\r\n"));
+        Running r = startGraphical(in);
+        ASSERT_NE(r.form, nullptr);
+        HWND target = field(r.form, IDC_MAIN_TARGET);
+        if (c.afterATest) {
+            runToFinished(r);
+            ASSERT_TRUE(driverSetText(target, ""));
+        }
+        ASSERT_EQ(driverText(target), "");
+        const MainState before = mainStateOf(r.form);
+        const std::string settings = readFile(in.ini()), log = readFile(in.dir + "TWL Log.csv");
+        const bool testFile = anyTestFile(folder);
+
+        ASSERT_TRUE(driverClick(field(r.form, IDC_MAIN_START)));
+        HWND box = driverWaitMessageBox(r.p.pid(), "No Folder Selected", kWait);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(driverMessageBoxText(box), "Please select a destination folder first");
+        EXPECT_TRUE(boxHasIcon(box));
+        std::vector<DriverButton> buttons = driverDialogButtons(box);
+        ASSERT_EQ(buttons.size(), 1u);
+        EXPECT_EQ(buttons[0].id, IDOK);
+        EXPECT_EQ(driverFindWindow(r.p.pid(), kStatusClass), nullptr);
+        ASSERT_TRUE(driverPressButton(box, IDOK));
+        ASSERT_TRUE(driverWaitFor([&] { return !IsWindow(box); }));
+
+        ASSERT_TRUE(driverAfterPosted(field(r.form, IDC_MAIN_COMPUTER)));
+        EXPECT_EQ(driverFindMessageBox(r.p.pid()), nullptr);
+        EXPECT_EQ(driverFindWindow(r.p.pid(), kStatusClass), nullptr);
+        const MainState after = mainStateOf(r.form);
+        EXPECT_EQ(after.targets, before.targets);
+        EXPECT_EQ(after.texts, before.texts);
+        EXPECT_EQ(after.enabled, before.enabled);
+        EXPECT_EQ(driverText(target), "");
+        EXPECT_EQ(readFile(in.ini()), settings);
+        EXPECT_EQ(readFile(in.dir + "TWL Log.csv"), log);
+        EXPECT_EQ(anyTestFile(folder), testFile);
+        closeProgram(r);
+        removeTree(noSlash(folder));
+    }
+}
+
+// The recent targets at Start: the typed one first, an older one typed again
+// (in any letter case) moved up, at most nine kept, and the nine written as
+// TestFolder and TestFolder1 to TestFolder8 only while the file may be written.
+TEST(MainWindow, RecentTargetsMoveUpDropOffAndAreSavedAtStart)
+{
+    struct Case {
+        const char* name;
+        int saved;               // folders T0, T1, ... in the settings file, newest first
+        int typed;               // the folder typed in the target box
+        bool lowerCase;          // typed in small letters
+        bool notWritable;        // the settings file could not be written at start
+        std::vector<int> after;  // the list after Start; -1 is the text as typed
+    } cases[] = {
+        {"typed again in another case", 9, 4, true, false, {-1, 0, 1, 2, 3, 5, 6, 7, 8}},
+        {"the tenth distinct target", 9, 9, false, false, {-1, 0, 1, 2, 3, 4, 5, 6, 7}},
+        {"fewer than nine", 2, 2, false, false, {-1, 0, 1}},
+        {"settings file not writable", 9, 9, false, true, {-1, 0, 1, 2, 3, 4, 5, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install in = install("gui_recent");
+        auto folderOf = [&](int i) { return in.dir + "T" + std::to_string(i); };
+        for (int i = 0; i < 10; ++i)
+            CreateDirectoryA(folderOf(i).c_str(), nullptr);
+        std::string saved = "[Default Settings]\r\n";
+        for (int i = 0; i < c.saved; ++i)
+            saved += "TestFolder" + (i ? std::to_string(i) : "") + "=" + folderOf(i) + "\r\n";
+        writeFile(in.ini(), registered(saved + "Packets=1\r\nLogFile=0\r\n"));
+        const std::string before = readFile(in.ini());
+
+        Running r = startWithSettingsHeld(in, c.notWritable);
+        ASSERT_NE(r.form, nullptr);
+        HWND target = field(r.form, IDC_MAIN_TARGET);
+        ASSERT_EQ(driverComboItems(target).size(), static_cast<std::size_t>(c.saved));
+
+        std::string typed = folderOf(c.typed);
+        if (c.lowerCase)
+            for (char& ch : typed)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        ASSERT_TRUE(driverSetText(target, typed));
+        runToFinished(r);
+
+        std::vector<std::string> expected;
+        for (int i : c.after)
+            expected.push_back(i < 0 ? typed : folderOf(i));
+        EXPECT_EQ(driverComboItems(target), expected);
+        EXPECT_EQ(driverText(target), typed);
+        if (c.notWritable) {
+            EXPECT_EQ(readFile(in.ini()), before);
+        } else {
+            for (int i = 0; i < 9; ++i) {
+                const std::string key = "TestFolder" + (i ? std::to_string(i) : "");
+                EXPECT_TRUE(iniKeyExists(in.ini(), "Default Settings", key)) << key;
+                EXPECT_EQ(iniRead(in.ini(), "Default Settings", key, "?"),
+                          i < static_cast<int>(expected.size()) ? expected[static_cast<std::size_t>(i)] : "")
+                    << key;
+            }
+            EXPECT_FALSE(iniKeyExists(in.ini(), "Default Settings", "TestFolder9"));
+        }
+        closeProgram(r);
+    }
+}
+
+// The units box writes DisplaySpeed while the settings file may be written;
+// the Log Results box writes LogFile at every click, in /D1 too, keeps it in
+// step with its tick and starts a log with the header row only where none is.
+TEST(SettingsWriters, UnitsAndLogResultsWriteTheirKeys)
+{
+    struct Case {
+        const char* name;
+        bool optionList;    // /D1 with Log Results 0: the box starts ticked, logging off
+        bool notWritable;   // the settings file could not be written at start
+        bool logThere;      // a log with its header row and one row before the clicks
+        bool unitsWritten;  // DisplaySpeed follows the units box
+    } cases[] = {
+        {"graphical", false, false, false, true},
+        {"graphical, log already there", false, false, true, true},
+        {"settings file not writable at start", false, true, false, false},
+        {"/D1", true, false, false, false},
+    };
+    const std::string aRow = "\"2024-01-05\",\"09:07:03\",\"PC\",\"\",\"\",\"C:\\\\X\",\"1,000,000\",\"1\",\"\","
+                             "\"\",\"1\",\"Mbps\",\"1\",\"Mbps\",\"1\",\"1\",\" (Average)\",\"\"\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install in = install("gui_writers");
+        std::string folder = testTempFolder("twc_gui_writers");
+        const std::string log = in.dir + "TWL Log.csv";
+        writeFile(in.ini(), registered("[Default Settings]\r\nTestFolder=" + noSlash(folder) +
+                                       "\r\nDisplaySpeed=1\r\nLogFile=0\r\nPackets=1\r\n"));
+        if (c.logThere)
+            writeFile(log, kHeaderRow + aRow);
+        Running r = startWithSettingsHeld(in, c.notWritable,
+                                          c.optionList ? "/D1 (" + noSlash(folder) + ",0,1000000,1,0,0,0,1,0,0)" : "");
+        ASSERT_NE(r.form, nullptr);
+        HWND box = field(r.form, IDC_MAIN_LOG_RESULTS), units = field(r.form, IDC_MAIN_UNITS);
+        if (c.optionList) {
+            ASSERT_TRUE(driverWaitText(field(r.form, IDC_MAIN_STATUS), "Finished", kRunWait));
+            ASSERT_TRUE(driverWaitFor([&] { return driverIsEnabled(field(r.form, IDC_MAIN_START)); }, kRunWait));
+        }
+        const bool tickedAtStart = driverIsChecked(box);
+        EXPECT_EQ(tickedAtStart, c.optionList);
+
+        bool ticked = tickedAtStart;
+        for (int unit : {4, 0}) {
+            SCOPED_TRACE("unit " + std::to_string(unit));
+            const std::string logBefore = readFile(log);
+            ASSERT_TRUE(driverClick(box));
+            ASSERT_TRUE(driverComboSelect(units, unit));
+            ASSERT_TRUE(driverAfterPosted(field(r.form, IDC_MAIN_COMPUTER)));
+            ticked = !ticked;
+            EXPECT_EQ(driverIsChecked(box), ticked);
+            EXPECT_EQ(iniRead(in.ini(), "Default Settings", "DisplaySpeed", "?"),
+                      c.unitsWritten ? std::to_string(unit) : "1");
+            EXPECT_EQ(iniRead(in.ini(), "Default Settings", "LogFile", "?"), ticked ? "1" : "0");
+            EXPECT_EQ(driverFocus(r.form), field(r.form, IDC_MAIN_START));
+            // A log that is there gets no second header; switching on without one starts it.
+            EXPECT_EQ(readFile(log), logBefore.empty() && ticked ? kHeaderRow : logBefore);
+
+            // The tick decides whether the next test is logged.
+            const std::size_t rows = logRows(log).size();
+            runToFinished(r);
+            EXPECT_EQ(logRows(log).size(), rows + (ticked ? 1 : 0));
+        }
+        closeProgram(r);
+        removeTree(noSlash(folder));
+    }
+}
+
+namespace {
+
+// A status window of the process in its countdown layout, or null.
+HWND countdownWindow(DWORD pid)
+{
+    for (HWND w : driverTopWindows(pid))
+        if (driverClassName(w).rfind(kStatusClass, 0) == 0 &&
+            driverIsVisible(driverFindChild(w, IDC_STATUS_COUNTDOWN)))
+            return w;
+    return nullptr;
+}
+
+// Advances the continuous mode's clock as its minute timer would.
+void minutesPass(HWND form, int minutes)
+{
+    for (int i = 0; i < minutes; ++i)
+        ASSERT_TRUE(PostMessageA(form, WM_TIMER, IDT_MAIN_MINUTE, 0));
+}
+
+// Held still for the length of any test: only minutesPass advances the clock.
+class HeldClock {
+public:
+    HeldClock() { SetEnvironmentVariableA("TW_MINUTE_MS", "86400000"); }
+    ~HeldClock() { SetEnvironmentVariableA("TW_MINUTE_MS", nullptr); }
+};
+
+} // namespace
+
+// ContTests 1 to 24 is an hour limit, looked at between passes: a pass that
+// ends one minute short of it is followed by another, and the pass after the
+// limit is reached is the last. A new Start counts its hours anew.
+TEST(ContinuousMode, HourLimitEndsTheStartBetweenPasses)
+{
+    struct Case {
+        const char* name;
+        bool optionList;  // /D1 with continuous testing in the list; otherwise settings and Start
+        int hours;
+    } cases[] = {{"graphical, one hour", false, 1}, {"/D1, 24 hours", true, 24}};
+    HeldClock clock;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install in = install("gui_hours", "TarnwellTestBuild.exe");
+        std::string folder = testTempFolder("twc_gui_hours");
+        const std::string log = in.dir + "TWL Log.csv";
+        Running r;
+        if (c.optionList) {
+            r = startGraphical(in, "/D1 (" + noSlash(folder) + ",0,1000000,1," + std::to_string(c.hours) +
+                                       ",2,0,1,0,1)");
+        } else {
+            writeFile(in.ini(), registered("[Default Settings]\r\nTestFolder=" + noSlash(folder) +
+                                           "\r\nPackets=1\r\nLogFile=1\r\nWaitTime=2\r\nContTests=" +
+                                           std::to_string(c.hours) + "\r\n"));
+            r = startGraphical(in);
+            ASSERT_NE(r.form, nullptr);
+            ASSERT_TRUE(driverClick(field(r.form, IDC_MAIN_START)));
+        }
+        ASSERT_NE(r.form, nullptr);
+        const DWORD pid = r.p.pid();
+        // The countdown after a pass: its check of the limit has been made.
+        auto countdownAfter = [&](std::size_t passes) {
+            HWND w = nullptr;
+            driverWaitFor([&] {
+                return logRows(log).size() > passes &&
+                       ((w = countdownWindow(pid)) || driverIsEnabled(field(r.form, IDC_MAIN_START)));
+            }, kRunWait);
+            return w;
+        };
+        // The end of the Start, or a countdown after more passes than expected.
+        auto startEnded = [&](std::size_t passes) {
+            driverWaitFor([&] {
+                return driverIsEnabled(field(r.form, IDC_MAIN_START)) ||
+                       (logRows(log).size() > passes && countdownWindow(pid));
+            }, kRunWait);
+            return driverIsEnabled(field(r.form, IDC_MAIN_START));
+        };
+
+        ASSERT_NE(countdownAfter(1), nullptr);
+        minutesPass(r.form, 60 * c.hours - 1);
+        ASSERT_NE(countdownAfter(2), nullptr) << "a minute short of the limit, the Start went no further";
+        minutesPass(r.form, 1);
+        ASSERT_TRUE(startEnded(3)) << "the limit reached, the Start went on";
+        EXPECT_EQ(logRows(log).size(), 4u);
+        EXPECT_EQ(driverFindWindow(pid, kStatusClass), nullptr);
+        for (const auto& row : logRows(log))
+            EXPECT_EQ(row.size(), 18u);
+
+        if (!c.optionList) {
+            ASSERT_TRUE(driverClick(field(r.form, IDC_MAIN_START)));
+            HWND again = countdownAfter(4);
+            ASSERT_NE(again, nullptr) << "a new Start kept the hours of the last";
+            ASSERT_TRUE(driverClick(driverFindChild(again, IDC_STATUS_END_TESTING)));
+            ASSERT_TRUE(driverWaitFor([&] { return driverIsEnabled(field(r.form, IDC_MAIN_START)); }, kRunWait));
+            EXPECT_EQ(logRows(log).size(), 5u);
+        }
+        closeProgram(r);
+        removeTree(noSlash(folder));
+    }
+}
+
+// Packets larger than a chunk go as whole chunks: a packet that is no whole
+// multiple of the chunk writes and reads back its whole chunks only, and the
+// speeds are those of the bytes that moved.
+TEST(FolderRuns, ChunkedPacketsMoveWholeChunksAndTheSpeedsCountThem)
+{
+    struct Case {
+        const char* name;
+        const char* settings;
+        const char* packetField;
+        int streams;
+        long long fileBytes;  // each stream's test file
+        double unitBits;      // one "Mbps"
+    } cases[] = {
+        {"three whole chunks", "PacketSize(KB)=3000\r\nPackets=2\r\n", "3,000,000", 1, 6000000, 1e6},
+        {"two and a half chunks", "PacketSize(KB)=2500\r\nPackets=2\r\n", "2,500,000", 1, 4000000, 1e6},
+        {"two and a half binary chunks", "PacketSize(KB)=2560\r\nBinaryDisplay=1\r\nPackets=2\r\n", "2,621,440", 1,
+         4 * 1048576, 1048576},
+        {"two streams of two and a half chunks", "PacketSize(KB)=2500\r\nSimTests=1\r\nPackets=2\r\n", "2,500,000",
+         2, 2000000, 1e6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install in = install("gui_chunks");
+        std::string folder = testTempFolder("twc_gui_chunks");
+        writeFile(in.ini(), registered("[Default Settings]\r\nTestFolder=" + noSlash(folder) +
+                                       "\r\nDelete Test File=0\r\nLogFile=1\r\nDisplaySpeed=1\r\n" + c.settings));
+        Running r = startGraphical(in);
+        ASSERT_NE(r.form, nullptr);
+        EXPECT_EQ(driverText(field(r.form, IDC_MAIN_PACKET_SIZE)), c.packetField);
+        runToFinished(r);
+
+        long long written = 0;
+        WIN32_FIND_DATAA fd;
+        HANDLE found = FindFirstFileA((folder + "TWL_*.dat").c_str(), &fd);
+        ASSERT_NE(found, INVALID_HANDLE_VALUE);
+        int files = 0;
+        do {
+            ++files;
+            EXPECT_EQ(fd.nFileSizeLow, static_cast<DWORD>(c.fileBytes)) << fd.cFileName;
+            written += fd.nFileSizeLow;
+        } while (FindNextFileA(found, &fd));
+        FindClose(found);
+        EXPECT_EQ(files, c.streams);
+
+        auto rows = logRows(in.dir + "TWL Log.csv");
+        ASSERT_EQ(rows.size(), 2u);
+        ASSERT_EQ(rows[1].size(), 18u);
+        EXPECT_EQ(rows[1][6], c.packetField);
+        EXPECT_EQ(rows[1][16], c.streams > 1 ? " (Maximum)" : " (Average)");
+        EXPECT_EQ(rows[1][11], "Mbps");
+        // Speed times time to complete gives back the bytes every stream moved.
+        for (auto [speed, time] : {std::pair{10, 14}, std::pair{12, 15}}) {
+            double bytes = number(rows[1][speed]) * c.unitBits * number(rows[1][time]) / 8;
+            EXPECT_NEAR(bytes, static_cast<double>(written), written * 0.005) << "field " << speed;
+        }
+        closeProgram(r);
+        removeTree(noSlash(folder));
+    }
+}
+
+// The toolbar sits in the rebar's band; its buttons show their texts, and the
+// tips the main window gives them reach the pointer through the rebar.
+TEST(MainWindow, ToolbarTextsAndTipsThroughTheRebar)
+{
+    struct Tool {
+        int id;
+        const char* text;
+        const char* tip;
+        bool enabled;
+    } tools[] = {
+        {IDC_MAIN_TB_OPEN, "Open", "Open Previous Results", true},
+        {IDC_MAIN_TB_SAVE, "Save", "Save Results", false},
+        {IDC_MAIN_TB_PRINT, "Print", "Print Results", true},
+        {IDC_MAIN_TB_CONFIG, "Config", "Change Test Settings", true},
+        {IDC_MAIN_TB_NETWORK, "Network", "Network Scan - view all devices on your network", true},
+        {IDC_MAIN_TB_TYPICAL, "Typical", "What are typical results?", true},
+        {IDC_MAIN_TB_HELP, "Help", "Help", true},
+    };
+    Install in = install("gui_toolbar");
+    Running r = startGraphical(in);
+    ASSERT_NE(r.form, nullptr);
+    HWND rebar = field(r.form, IDC_MAIN_REBAR);
+    ASSERT_NE(rebar, nullptr);
+    EXPECT_EQ(driverClassName(rebar), "ReBarWindow32");
+    HWND toolbar = driverFindChild(rebar, IDC_MAIN_TOOLBAR);
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(GetParent(toolbar), rebar);
+
+    std::vector<DriverToolbarButton> buttons = driverToolbarButtons(toolbar);
+    ASSERT_EQ(buttons.size(), std::size(tools));
+    ASSERT_TRUE(driverForeground(r.form));
+    RECT away;
+    GetWindowRect(field(r.form, IDC_MAIN_STATUS), &away);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        SCOPED_TRACE(tools[i].text);
+        EXPECT_EQ(buttons[i].id, tools[i].id);
+        EXPECT_EQ(buttons[i].text, tools[i].text);
+        EXPECT_EQ(buttons[i].enabled, tools[i].enabled);
+        // Off the toolbar until no tip shows, then onto the button.
+        ASSERT_TRUE(driverMouseMove({away.left + 5, away.top + 5}));
+        ASSERT_TRUE(driverWaitFor([&] { return driverWaitToolTip(r.p.pid(), 0).empty(); }));
+        const RECT& b = buttons[i].rect;
+        EXPECT_EQ(driverHoverToolTip(r.p.pid(), {(b.left + b.right) / 2, (b.top + b.bottom) / 2}), tools[i].tip);
+    }
+    closeProgram(r);
 }

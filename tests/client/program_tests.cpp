@@ -591,11 +591,11 @@ TEST(FolderRuns, AShareLostBetweenThePhasesShowsTheFileErrorBox)
     DriverProcess p = start(in);
     HWND form = driverWaitWindow(p.pid(), kMainClass, "Tarnwell", kWait);
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(driverSetText(driverFindChild(form, 1000), noSlash(folder)));
-    ASSERT_TRUE(driverClick(driverFindChild(form, 1)));
+    ASSERT_TRUE(driverSetText(driverFindChild(form, IDC_MAIN_TARGET), noSlash(folder)));
+    ASSERT_TRUE(driverClick(driverFindChild(form, IDC_MAIN_START)));
     EXPECT_EQ(takeBox(p, "File Error"), "Error opening test file...(76) Path not found");
-    EXPECT_TRUE(driverWaitText(driverFindChild(form, 1024), "Error Opening Test File..."));
-    EXPECT_TRUE(driverWaitFor([&] { return driverIsEnabled(driverFindChild(form, 1)); }, kWait));
+    EXPECT_TRUE(driverWaitText(driverFindChild(form, IDC_MAIN_STATUS), "Error Opening Test File..."));
+    EXPECT_TRUE(driverWaitFor([&] { return driverIsEnabled(driverFindChild(form, IDC_MAIN_START)); }, kWait));
     for (int id : {1030, 1031, 1040, 1043})
         EXPECT_EQ(driverText(driverFindChild(form, id)), "") << id;
     EXPECT_FALSE(fileExists(in.dir + "TWL Log.csv"));
@@ -631,7 +631,7 @@ TEST(TimerProbe, TheWindowAnswersWhileAPhaseWaitsForTheProbe)
         },
         120000));
     EXPECT_TRUE(answered) << "the window did not answer within 2 s";
-    ASSERT_TRUE(driverWaitText(driverFindChild(form, 1024), "Finished", kWait));
+    ASSERT_TRUE(driverWaitText(driverFindChild(form, IDC_MAIN_STATUS), "Finished", kWait));
     // The pass did wait for the held probe: the read phase's 3 s at least came after the start.
     EXPECT_GE(GetTickCount() - begun, 3000u);
     EXPECT_EQ(logRows(log).size(), 2u);

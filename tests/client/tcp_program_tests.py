@@ -308,5 +308,47 @@ class BoxesByMode(unittest.TestCase):
         self.assertEqual(run.last_row()[STATUS_FIELD], CONNECT_FAILED)
 
 
+class ChunkRemainder(unittest.TestCase):
+    """A packet that is no whole multiple of the chunk crosses as its whole
+    chunks only, and the speeds are those of the bytes that crossed: the
+    reported speed over the reported time gives them back."""
+    DECIMAL = 1000000
+    # (name, test type, packet size, packets or streams, chunk, chunks per packet, result kind)
+    CASES = [
+        ("two and a half binary chunks", 0, 5 * MB // 2, 2, MB, 2, " (Average)"),
+        ("two and a half decimal chunks", 0, 5 * DECIMAL // 2, 2, DECIMAL, 2, " (Average)"),
+        ("two streams of two and a half chunks", 1, 5 * MB // 2, 2, MB, 2, " (Maximum)"),
+    ]
+
+    def test_whole_chunks_cross_and_count(self):
+        for name, kind, size, count, chunk, chunks, logged in self.CASES:
+            with self.subTest(name):
+                run = Run("normal", lambda p: options(p, kind, size, count))
+                self.assertEqual(run.rc, 0)
+                streams = count if kind else 1
+                packets = 1 if kind else count
+                write = []
+                for i in range(packets):
+                    for j in range(chunks):
+                        write += ["<TEST>" + (str(packets) if i == j == 0 else ""), data(chunk)]
+                read = [f"<SEND>{chunk}"] * (packets * chunks)
+                first = ["<VERS>"] + ([f"<BURS>{streams}"] if kind else []) + [NAME]
+                expected = {1: first + write + read + NOTES_END,
+                            **{c: ["<BURS>999"] + write + read for c in range(2, streams + 1)}}
+                got = run.lines()
+                self.assertEqual(sorted(got), sorted(expected))
+                for conn, patterns in expected.items():
+                    assert_lines(self, got[conn], patterns)
+                row = run.last_row()
+                self.assertEqual(row[STATUS_FIELD], logged, row)
+                self.assertEqual(row[6], f"{size:,}")
+                unit = MB if size % 1000 else 1000000  # bits of one "Mbps"
+                moved = streams * packets * chunks * chunk
+                for speed_field, time_field in ((10, 14), (12, 15)):
+                    bytes_back = number(row[speed_field]) * unit * number(row[time_field]) / 8
+                    self.assertAlmostEqual(bytes_back / moved, 1, delta=0.005, msg=f"{row[speed_field]} Mbps, "
+                                           f"{row[time_field]} s for {moved} bytes")
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[3:])  # a test name or two may follow

@@ -580,3 +580,76 @@ bool driverWaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
 bool driverWaitText(HWND wnd, const std::string& text, DWORD timeoutMs) {
     return driverWaitFor([&] { return driverText(wnd) == text; }, timeoutMs);
 }
+
+std::vector<DriverToolbarButton> driverToolbarButtons(HWND toolbar) {
+    std::vector<DriverToolbarButton> buttons;
+    RemoteBuffer buf(toolbar);
+    const int count = buf ? sendInt(toolbar, TB_BUTTONCOUNT) : 0;
+    for (int i = 0; i < count; ++i) {
+        TBBUTTON button{};
+        if (!buf.send(toolbar, TB_GETBUTTON, i, &button, sizeof button).value_or(FALSE) ||
+            !buf.read(buf.at(0), &button, sizeof button))
+            break;
+        DriverToolbarButton b;
+        b.id = button.idCommand;
+        b.enabled = sendInt(toolbar, TB_ISBUTTONENABLED, b.id) > 0;
+        const char nul = 0;
+        buf.write(&nul, 1, RemoteBuffer::textOffset);
+        const int length =
+            sendInt(toolbar, TB_GETBUTTONTEXTA, b.id, reinterpret_cast<LPARAM>(buf.at(RemoteBuffer::textOffset)));
+        if (length > 0 && length < RemoteBuffer::textMax) {
+            std::string text(length, '\0');
+            if (buf.read(buf.at(RemoteBuffer::textOffset), text.data(), text.size())) b.text = text;
+        }
+        RECT r{};
+        if (buf.send(toolbar, TB_GETITEMRECT, i, &r, sizeof r).value_or(FALSE) && buf.read(buf.at(0), &r, sizeof r)) {
+            MapWindowPoints(toolbar, HWND_DESKTOP, reinterpret_cast<POINT*>(&r), 2);
+            b.rect = r;
+        }
+        buttons.push_back(b);
+    }
+    return buttons;
+}
+
+bool driverAfterPosted(HWND edit, DWORD timeoutMs) {
+    // The caret goes to the start or one character in, whichever it is not at now.
+    const int length = sendInt(edit, WM_GETTEXTLENGTH);
+    if (length < 1) return false;
+    const int now = LOWORD(sendTo(edit, EM_GETSEL).value_or(0));
+    const int mark = now == 0 ? 1 : 0;
+    return PostMessageA(edit, EM_SETSEL, mark, mark) &&
+           driverWaitFor([&] { return sendTo(edit, EM_GETSEL).value_or(-1) == MAKELONG(mark, mark); }, timeoutMs);
+}
+
+bool driverMouseMove(POINT screen) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    // Absolute positions run from 0 to 65535 across the primary screen.
+    in.mi.dx = MulDiv(screen.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    in.mi.dy = MulDiv(screen.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    return SendInput(1, &in, sizeof in) == 1;
+}
+
+std::string driverWaitToolTip(DWORD pid, DWORD timeoutMs) {
+    std::string text;
+    driverWaitFor([&] {
+        for (HWND wnd : driverTopWindows(pid))
+            if (lstrcmpiA(driverClassName(wnd).c_str(), TOOLTIPS_CLASSA) == 0 && !(text = driverText(wnd)).empty())
+                return true;
+        return false;
+    }, timeoutMs);
+    return text;
+}
+
+std::string driverHoverToolTip(DWORD pid, POINT screen, DWORD timeoutMs) {
+    // One move may come before the control is ready to time its tip; the next one starts it again.
+    std::string text;
+    LONG stir = 0;
+    driverWaitFor([&] {
+        driverMouseMove({screen.x + stir, screen.y});
+        stir = 1 - stir;
+        return !(text = driverWaitToolTip(pid, 1000)).empty();
+    }, timeoutMs);
+    return text;
+}

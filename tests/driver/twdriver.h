@@ -150,3 +150,25 @@ bool driverType(const std::string& text);  // characters of the current keyboard
 // Polls until done() holds; false on time-out.
 bool driverWaitFor(const std::function<bool()>& done, DWORD timeoutMs = driverDefaultWait);
 bool driverWaitText(HWND wnd, const std::string& text, DWORD timeoutMs = driverDefaultWait);
+
+// Toolbar buttons in their order, with what a person sees of them; rect in screen coordinates.
+struct DriverToolbarButton {
+    int id = 0;
+    std::string text;
+    bool enabled = false;
+    RECT rect{};
+};
+std::vector<DriverToolbarButton> driverToolbarButtons(HWND toolbar);
+
+// Returns once the thread of edit (any edit control of the program) has handled
+// every message posted to its windows before this call: posted messages are
+// handled in order, so a caret moved by a message posted last shows it.
+bool driverAfterPosted(HWND edit, DWORD timeoutMs = driverDefaultWait);
+
+// Moves the mouse pointer to a point of the screen, as a person's hand would.
+bool driverMouseMove(POINT screen);
+// The text of a tooltip that the process shows, once one with text is visible; "" on time-out.
+std::string driverWaitToolTip(DWORD pid, DWORD timeoutMs = driverDefaultWait);
+// Rests the pointer on a point, stirring it by a pixel now and then as a hand
+// does, until the process shows a tip; its text, or "" on time-out.
+std::string driverHoverToolTip(DWORD pid, POINT screen, DWORD timeoutMs = driverDefaultWait);
