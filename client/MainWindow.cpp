@@ -597,7 +597,7 @@ void mainFormShowOpenedResults(const ShownResults& s)
 void resultsFileSave()
 {
     std::string name = iniRead(settingsFilePath, kDefaultSection, kLastFileKey, "");
-    if (!fileSaveDialog(mainWindow, "Save File", name, settingsFolderOf(name), kResultsFileFilter,
+    if (!fileSaveDialog(mainWindow, "Save File", name, fileFolderOf(name), kResultsFileFilter,
                         kResultsFileExtension, 0, true))
         return;
     const std::string text = resultsFileText(mainFormShownResults());
@@ -625,7 +625,7 @@ void resultsFileSave()
 void resultsFileOpen()
 {
     std::string name = iniRead(settingsFilePath, kDefaultSection, kLastFileKey, "");
-    if (!fileOpenDialog(mainWindow, "Open File", name, settingsFolderOf(name), kResultsFileFilter,
+    if (!fileOpenDialog(mainWindow, "Open File", name, fileFolderOf(name), kResultsFileFilter,
                         kResultsFileExtension, 0, true))
         return;
     std::string text;
