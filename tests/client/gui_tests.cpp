@@ -21,17 +21,6 @@ namespace {
 
 constexpr DWORD kRunWait = 120000;
 
-std::string noSlash(const std::string& folder) { return folder.substr(0, folder.size() - 1); }
-
-double number(const std::string& text)
-{
-    std::string digits;
-    for (char c : text)
-        if (c != ',')
-            digits += c;
-    return std::strtod(digits.c_str(), nullptr);
-}
-
 // A control of a window, by its identifier.
 HWND field(HWND form, int id) { return driverFindChild(form, id); }
 

@@ -9,6 +9,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,19 @@ inline void removeTree(const std::string& path)
     op.pFrom = from.c_str();
     op.fFlags = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
     SHFileOperationA(&op);
+}
+
+// A folder without its trailing "\", as a person types it.
+inline std::string noSlash(const std::string& folder) { return folder.substr(0, folder.size() - 1); }
+
+// A number as a field shows it, "," between thousands.
+inline double number(const std::string& text)
+{
+    std::string digits;
+    for (char c : text)
+        if (c != ',')
+            digits += c;
+    return std::strtod(digits.c_str(), nullptr);
 }
 
 // A fresh program folder with its own copy of the program, and a clean per-user folder.

@@ -529,8 +529,6 @@ private:
     std::string path_;
 };
 
-std::string noSlash(const std::string& folder) { return folder.substr(0, folder.size() - 1); }
-
 constexpr const char* kSmallDisk = "Z:\\tmp\\tw-small-disk";
 
 } // namespace

@@ -20,8 +20,6 @@ constexpr DWORD kRunWait = 120000;
 constexpr int kFileTypes = 0x470, kLookIn = 0x471;  // the dialogs' "Files of type" and "Look in" boxes
 constexpr int kUnitKBps = 5;
 
-std::string noSlash(const std::string& folder) { return folder.substr(0, folder.size() - 1); }
-
 struct Running {
     DriverProcess p;
     HWND form = nullptr;
@@ -148,15 +146,6 @@ std::string expectedFile(const Running& r)
            quoted({unit, t[IDC_MAIN_WRITE_SPEED], t[IDC_MAIN_READ_SPEED]}) +
            quoted({"Throughput:", checkedKind(r)}) + quoted({"Status:", t[IDC_MAIN_STATUS]}) +
            quoted({"Date:", t[IDC_MAIN_DATE]});
-}
-
-double number(const std::string& text)
-{
-    std::string digits;
-    for (char c : text)
-        if (c != ',')
-            digits += c;
-    return std::strtod(digits.c_str(), nullptr);
 }
 
 // A speed as the window shows it: 7 decimals, "," between thousands, at most 11 characters.
