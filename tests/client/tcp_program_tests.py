@@ -337,9 +337,9 @@ class ChunkRemainder(unittest.TestCase):
                             **{c: ["<BURS>999"] + write + read for c in range(2, streams + 1)}}
                 got = run.lines()
                 self.assertEqual(sorted(got), sorted(expected))
-                for conn, patterns in expected.items():
-                    assert_lines(self, got[conn], patterns)
                 row = run.last_row()
+                for conn, patterns in expected.items():
+                    assert_lines(self, got[conn], patterns, row)
                 self.assertEqual(row[STATUS_FIELD], logged, row)
                 self.assertEqual(row[6], f"{size:,}")
                 unit = MB if size % 1000 else 1000000  # bits of one "Mbps"

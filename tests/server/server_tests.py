@@ -514,6 +514,20 @@ class CountersAndHostileClients(OneServer):
         self.assert_serves()
 
     def test_6_1100_connection_attempts_at_once(self):
+        # A server of its own, and a fresh one for the tests after it: the
+        # thousand sessions' ends keep a server busy for a while, and the next
+        # tests time their own clients. One server at a time: the helper finds
+        # its window by class.
+        cls = type(self)
+        cls.server.kill()
+        cls.server = Server(logging=0, table=0)
+        try:
+            self.burst()
+        finally:
+            cls.server.kill()
+            cls.server = Server(logging=0, table=0)
+
+    def burst(self):
         # All of them reach the listener's queue, and the server takes every
         # one: the first 1000 are greeted, the other 100 closed at once, and
         # none is left waiting for either.
@@ -738,7 +752,8 @@ class FileSwitchesAndViewer(unittest.TestCase):
             return f.read().decode("latin-1").split("\r\n")[:-1]
 
     def setting(self, key):
-        return self.server.settings()["Settings"].get(key)
+        # The server writes the file anew at every key: a look in between finds no section yet.
+        return self.server.settings().get("Settings", {}).get(key)
 
     def test_switches_by_click(self):
         server = self.server
