@@ -14,7 +14,6 @@ import email.policy
 import email.utils
 import os
 import re
-import socket
 import subprocess
 import sys
 import threading
@@ -26,7 +25,7 @@ from aiosmtpd.smtp import AuthResult, LoginPassword
 
 SOURCE, BUILD = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.join(SOURCE, "tests"))
-from test_files import log_rows, program_folder  # noqa: E402
+from test_files import free_port, log_rows, program_folder, wait_for, wine_path  # noqa: E402
 WINE_RUN = os.path.join(SOURCE, "tests", "harness", "wine-run")
 CLIENT_EXE = os.path.join(BUILD, "bin", "Tarnwell.exe")
 TWDRIVE = os.path.join(BUILD, "bin", "twdrive.exe")
@@ -44,10 +43,6 @@ COMM_ERROR = 69
 COMPUTER_FIELD, IP_FIELD, MAC_FIELD = 2, 3, 4
 
 
-def wine_path(path):
-    return "Z:" + path.replace("/", "\\")
-
-
 def scrambled(password):
     """The stored form that every build reads: XOR with the key, upper-case hex."""
     key = SCRAMBLE_KEY.encode()
@@ -58,23 +53,6 @@ def drive(*args):
     r = subprocess.run([WINE_RUN, TWDRIVE] + [str(a) for a in args], capture_output=True, text=True,
                        timeout=WAIT + 30)
     return r.returncode, r.stdout.strip()
-
-
-def wait_for(done, seconds=WAIT):
-    deadline = time.time() + seconds
-    while True:
-        value = done()
-        if value or time.time() > deadline:
-            return value
-        time.sleep(0.2)
-
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
 
 
 class Mailbox:
