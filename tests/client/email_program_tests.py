@@ -39,6 +39,7 @@ SENDER, RECIPIENTS = "tarnwell@lab.test", "ops@lab.test, boss@lab.test"
 SCRAMBLE_KEY = "40721"  # the build's password key (client/CMakeLists.txt)
 RESULTS, ALERT = "Tarnwell Results", "Tarnwell ALERT!!  Results are below 100,000 bps"
 REFUSED = "530 5.7.0 Authentication required"
+REFUSED_MESSAGE = "554 5.7.1 Refused for the test"
 COMM_ERROR = 69
 COMPUTER_FIELD, IP_FIELD, MAC_FIELD = 2, 3, 4
 
@@ -62,6 +63,7 @@ class Mailbox:
         self.lock = threading.Lock()
         self.messages = []
         self.logins = {}
+        self.refuse_next = None  # a reply that refuses the next message after it has come
 
     def authenticate(self, server, session, envelope, mechanism, auth_data):
         ok = isinstance(auth_data, LoginPassword) and auth_data.login == USER.encode() \
@@ -77,7 +79,8 @@ class Mailbox:
                                   "login": self.logins.get(id(session)),
                                   "message": email.message_from_bytes(envelope.content, policy=email.policy.compat32),
                                   "arrived": time.time()})
-        return "250 2.0.0 Message accepted"
+            refusal, self.refuse_next = self.refuse_next, None
+        return refusal or "250 2.0.0 Message accepted"
 
     def count(self):
         with self.lock:
@@ -250,15 +253,20 @@ class EmailProgramTests(unittest.TestCase):
 
     def test_alert_then_the_email_button(self):
         first = self.box.count()
+        self.box.refuse_next = REFUSED_MESSAGE
         client = Client(settings(self.port), ["/D1", options(100000, folder="Z:\\NO\\SUCH\\FOLDER")])
         try:
             main = client.window()
-            # The folder cannot take the test files: the box comes first, the alert after it.
+            # The folder cannot take the test files: that box comes first, the alert after it.
             self.assertEqual(drive("press-msgbox", "File Error", 1, WAIT * 1000)[0], 0)
             got = self.box.message(first)
             self.assertIsNotNone(got, "no alert came")
             self.check_envelope(got, ALERT)
             self.assertIn("Error creating test file...(76) Path not found", "\n".join(html_lines(got["message"])))
+            # The server refused it: the box says so, and the alert is not sent again.
+            rc, box = drive("msgbox", "TWL Emailer", WAIT * 1000)
+            self.assertEqual(box.splitlines()[:2], ["TWL Emailer", "Error sending E-mail! " + REFUSED_MESSAGE])
+            self.assertEqual(drive("press-msgbox", "TWL Emailer", 1)[0], 0)
             self.assertTrue(wait_for(lambda: drive("state", main, EMAIL)[1].startswith("enabled")))
             self.assertEqual(drive("click", main, EMAIL)[0], 0)
             again = self.box.message(first + 1)
@@ -266,6 +274,7 @@ class EmailProgramTests(unittest.TestCase):
             self.check_envelope(again, RESULTS)
         finally:
             client.close()
+        self.assertEqual(self.box.count(), first + 2)
 
     def test_refused_login(self):
         first = self.box.count()
