@@ -1,9 +1,11 @@
-"""Files for the Python tests: a program folder of its own for each run, and
-the client's log read back, header row first.
+"""Files for the Python tests: a program folder of its own for each run, the
+client's log read back, header row first, and the identifiers that a window's
+header names.
 
 The tests add the tests folder to sys.path and import this module.
 """
 import csv
+import re
 import shutil
 import tempfile
 
@@ -30,3 +32,12 @@ def log_rows(path):
     if rows[:1] != [LOG_HEADER]:
         raise AssertionError("%s does not begin with the log's header row: %r" % (path, rows[:1]))
     return rows[1:]
+
+
+def header_ids(path):
+    """The identifiers that a window's header gives its controls and commands,
+    {"IDC_...": number}; IDOK and IDCANCEL stand for 1 and 2."""
+    known = {"IDOK": 1, "IDCANCEL": 2}
+    with open(path) as f:
+        pairs = re.findall(r"\b(ID[CM]_\w+)\s*=\s*(\d+|IDOK|IDCANCEL)\b", f.read())
+    return {name: int(value) if value.isdigit() else known[value] for name, value in pairs}
