@@ -1,5 +1,6 @@
 #include "App.h"
 
+#include "LogViewer.h"
 #include "MainWindow.h"
 #include "Settings.h"
 #include "CommandLine.h"
@@ -79,6 +80,7 @@ int appMain(HINSTANCE instance, HINSTANCE ignored, const char* commandLine, int 
     winsockStartup();
     richEditLoadLibrary(&richEditModule, &richEditClassName);
     controlIdsInit();
+    messagePumpHookFn = messagePumpHook;
     appInfo.instance = instance;
     appInfoInit();
     commandLineText = commandLine ? commandLine : "";

@@ -3,6 +3,7 @@
 #include "App.h"
 #include "CommandLine.h"
 #include "CsvLog.h"
+#include "LogViewer.h"
 #include "NumberPicture.h"
 #include "ReportPrinter.h"
 #include "Results.h"
@@ -305,7 +306,7 @@ LRESULT unitsSelChange()
 
 LRESULT logViewOpen()
 {
-    // The log viewer opens here once it exists.
+    logViewerShow(mainWindow, 1, 0);
     return 0;
 }
 

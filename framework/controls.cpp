@@ -251,6 +251,24 @@ std::string listViewGetSubItemText(HWND l, int item, int sub)
     return std::string(text, strnlen(text, 260));
 }
 
+std::string listViewGetCellText(HWND l, int item, int sub)
+{
+    if (!IsWindow(l))
+        return "";
+    // The control copies at most the room it is given and says how much it
+    // copied: a text that fills the room may have more behind it.
+    for (int room = 512;; room *= 2) {
+        std::vector<char> buf(static_cast<std::size_t>(room), '\0');
+        LVITEMA it{};
+        it.iSubItem = sub;
+        it.pszText = buf.data();
+        it.cchTextMax = room;
+        LRESULT got = SendMessageA(l, LVM_GETITEMTEXTA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&it));
+        if (got < room - 1 || room >= (1 << 24))
+            return std::string(buf.data(), strnlen(buf.data(), buf.size()));
+    }
+}
+
 int listViewGetSelectionMark(HWND l) { return IsWindow(l) ? static_cast<int>(SendMessageA(l, LVM_GETSELECTIONMARK, 0, 0)) : 0; }
 
 int listViewInsertColumn(HWND l, int column, const std::string& header, int format, int width)

@@ -73,6 +73,8 @@ LRESULT listViewClear(HWND list);
 LRESULT listViewDeleteItem(HWND list, int item);
 int listViewItemCount(HWND list);
 std::string listViewGetSubItemText(HWND list, int item, int subItem);
+// A cell's whole text, however long (listViewGetSubItemText sees 259 characters).
+std::string listViewGetCellText(HWND list, int item, int subItem);
 int listViewGetSelectionMark(HWND list);
 int listViewInsertColumn(HWND list, int column, const std::string& header, int format, int width);
 int listViewSetItem(HWND list, int item, int subItem, const std::string& text, LPARAM userValue, int image);

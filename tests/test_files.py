@@ -1,10 +1,11 @@
 """Files for the Python tests: a program folder of its own for each run, the
-client's log read back, header row first, and the small helpers that the
-tests of the real programs share.
+client's log read back, header row first, the identifiers that a window's
+header names, and the small helpers that the tests of the real programs share.
 
 The tests add the tests folder to sys.path and import this module.
 """
 import csv
+import re
 import shutil
 import socket
 import tempfile
@@ -55,3 +56,12 @@ def wait_for(done, seconds=90, step=0.2):
         if value or time.time() > deadline:
             return value
         time.sleep(step)
+
+
+def header_ids(path):
+    """The identifiers that a window's header gives its controls and commands,
+    {"IDC_...": number}; IDOK and IDCANCEL stand for 1 and 2."""
+    known = {"IDOK": 1, "IDCANCEL": 2}
+    with open(path) as f:
+        pairs = re.findall(r"\b(ID[CM]_\w+)\s*=\s*(\d+|IDOK|IDCANCEL)\b", f.read())
+    return {name: int(value) if value.isdigit() else known[value] for name, value in pairs}

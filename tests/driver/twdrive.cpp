@@ -160,6 +160,21 @@ int cmdItems(const Args& a) {
     return result(ctl && kindOf(ctl) != Kind::other);
 }
 
+int cmdCount(const Args& a) {
+    HWND ctl = windowArg(a, 0, true);
+    int count = -1;
+    switch (ctl ? kindOf(ctl) : Kind::other) {
+    case Kind::listBox: count = driverListCount(ctl); break;
+    case Kind::comboBox: count = driverComboCount(ctl); break;
+    case Kind::listView: count = driverListViewCount(ctl); break;
+    case Kind::tab: count = driverTabCount(ctl); break;
+    case Kind::treeView: count = static_cast<int>(driverTreeItems(ctl).size()); break;
+    case Kind::other: break;
+    }
+    if (count >= 0) std::printf("%d\n", count);
+    return result(count >= 0);
+}
+
 int cmdChecked(const Args& a) {
     HWND ctl = windowArg(a, 0, true);
     if (ctl) std::printf("%d\n", driverIsChecked(ctl) ? 1 : 0);
@@ -258,6 +273,7 @@ const Command commands[] = {
     {"wait-text", 3, 4, cmdWaitText, "HWND ID TEXT [MS]    until the control shows TEXT"},
     {"click", 2, 2, cmdClick, "HWND ID"},
     {"items", 2, 2, cmdItems, "HWND ID                  items of a list, combo, list view, tree or tab"},
+    {"count", 2, 2, cmdCount, "HWND ID                  how many items a list, combo, list view, tree or tab holds"},
     {"checked", 2, 2, cmdChecked, "HWND ID                1 when the check box is ticked, else 0"},
     {"visible", 2, 2, cmdVisible, "HWND ID                list box: first item shown, items that fit"},
     {"limit", 2, 2, cmdLimit, "HWND ID                  edit: the most characters it takes"},

@@ -127,6 +127,22 @@ bool selectAndNotify(HWND ctl, bool selected, WORD code) {
                                     reinterpret_cast<LPARAM>(ctl));
 }
 
+// A rectangle of the target, asked for with a message that fills a RECT at lParam.
+std::optional<RECT> remoteRect(HWND wnd, UINT msg, WPARAM wp, const RECT& ask) {
+    RemoteBuffer buf(wnd);
+    RECT r = ask;
+    if (!buf.send(wnd, msg, wp, &r, sizeof r).value_or(0) || !buf.read(buf.at(0), &r, sizeof r)) return std::nullopt;
+    return r;
+}
+
+bool postClick(HWND wnd, const RECT& r, WPARAM keys) {
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    return PostMessageA(wnd, WM_MOUSEMOVE, keys, at) && PostMessageA(wnd, WM_LBUTTONDOWN, keys | MK_LBUTTON, at) &&
+           PostMessageA(wnd, WM_LBUTTONUP, keys, at);
+}
+
+HWND listViewHeader(HWND view) { return reinterpret_cast<HWND>(sendTo(view, LVM_GETHEADER).value_or(0)); }
+
 HTREEITEM treeNext(HWND tree, HTREEITEM item, UINT relation) {
     return reinterpret_cast<HTREEITEM>(
         sendTo(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)).value_or(0));
@@ -387,7 +403,7 @@ bool driverComboSelect(HWND combo, int index) {
 int driverListViewCount(HWND view) { return sendInt(view, LVM_GETITEMCOUNT); }
 
 int driverListViewColumnCount(HWND view) {
-    HWND header = reinterpret_cast<HWND>(sendTo(view, LVM_GETHEADER).value_or(0));
+    HWND header = listViewHeader(view);
     return header ? sendInt(header, HDM_GETITEMCOUNT) : 0;
 }
 
@@ -421,6 +437,34 @@ bool driverListViewSelect(HWND view, int row) {
     item.state = LVIS_SELECTED | LVIS_FOCUSED;
     return cleared && buf.send(view, LVM_SETITEMSTATE, row, &item, sizeof item).value_or(0) &&
            sendTo(view, LVM_ENSUREVISIBLE, row, FALSE);
+}
+
+bool driverListViewClickRow(HWND view, int row, unsigned modifiers) {
+    if (row < 0 || row >= driverListViewCount(view) || !sendTo(view, LVM_ENSUREVISIBLE, row, FALSE)) return false;
+    RECT ask{};
+    ask.left = LVIR_LABEL;
+    const std::optional<RECT> r = remoteRect(view, LVM_GETITEMRECT, row, ask);
+    const WPARAM keys = ((modifiers & driverShift) ? MK_SHIFT : 0) | ((modifiers & driverCtrl) ? MK_CONTROL : 0);
+    return r && postClick(view, *r, keys);
+}
+
+int driverListViewSelectionMark(HWND view) { return sendInt(view, LVM_GETSELECTIONMARK); }
+
+bool driverListViewClickColumn(HWND view, int column) {
+    HWND header = listViewHeader(view);
+    const std::optional<RECT> r = header ? remoteRect(header, HDM_GETITEMRECT, column, RECT{}) : std::nullopt;
+    return r && postClick(header, *r, 0);
+}
+
+int driverListViewSortArrow(HWND view, int column) {
+    HWND header = listViewHeader(view);
+    RemoteBuffer buf(view);
+    HDITEMA item{};
+    item.mask = HDI_FORMAT;
+    if (!header || !buf.send(header, HDM_GETITEMA, column, &item, sizeof item).value_or(0) ||
+        !buf.read(buf.at(0), &item, sizeof item))
+        return -1;
+    return item.fmt & (HDF_SORTUP | HDF_SORTDOWN);
 }
 
 std::vector<DriverTreeItem> driverTreeItems(HWND tree) {
@@ -557,6 +601,16 @@ bool driverKey(WORD vk, unsigned modifiers) {
     for (int i = 2; i >= 0; --i)
         if (modifiers & (1u << i)) inputs.push_back(keyInput(modifierKeys[i], true));
     return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+}
+
+bool driverKeyDown(WORD vk) {
+    INPUT in = keyInput(vk, false);
+    return SendInput(1, &in, sizeof in) == 1;
+}
+
+bool driverKeyUp(WORD vk) {
+    INPUT in = keyInput(vk, true);
+    return SendInput(1, &in, sizeof in) == 1;
 }
 
 bool driverType(const std::string& text) {

@@ -97,6 +97,15 @@ std::string driverListViewColumn(HWND view, int column);
 std::string driverListViewCell(HWND view, int row, int column);
 std::vector<int> driverListViewSelection(HWND view);
 bool driverListViewSelect(HWND view, int row);  // the control sends LVN_ITEMCHANGED itself
+// A click on a row with the left button, posted, with driverShift and driverCtrl
+// held as the click's key flags (a Ctrl+click adds or removes the row).
+bool driverListViewClickRow(HWND view, int row, unsigned modifiers = 0);
+// The row that holds the selection mark; -1 when none.
+int driverListViewSelectionMark(HWND view);
+// A click on a column header, posted; the list tells its parent LVN_COLUMNCLICK.
+bool driverListViewClickColumn(HWND view, int column);
+// The sort arrow that a column header shows: 0, HDF_SORTUP or HDF_SORTDOWN; -1 when unreadable.
+int driverListViewSortArrow(HWND view, int column);
 
 // Tree view, in display order: each root followed by its descendants.
 struct DriverTreeItem {
@@ -146,6 +155,9 @@ enum DriverModifier : unsigned { driverShift = 1, driverCtrl = 2, driverAlt = 4 
 bool driverForeground(HWND top, DWORD timeoutMs = driverDefaultWait);
 bool driverKey(WORD vk, unsigned modifiers = 0);
 bool driverType(const std::string& text);  // characters of the current keyboard layout only
+// One key pressed or released alone, so that a test can hold a key across other input.
+bool driverKeyDown(WORD vk);
+bool driverKeyUp(WORD vk);
 
 // Polls until done() holds; false on time-out.
 bool driverWaitFor(const std::function<bool()>& done, DWORD timeoutMs = driverDefaultWait);

@@ -1,0 +1,30 @@
+// EDITLOG, the small modal window in which the note for the rows selected in
+// the log viewer is typed.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+enum : int {
+    IDC_EDITLOG_OK = IDOK,
+    IDC_EDITLOG_CANCEL = IDCANCEL,
+    IDC_EDITLOG_NOTE = 1000,
+    IDC_EDITLOG_PROMPT = 1001,
+};
+
+inline constexpr const char* kLogNoteCaption = " Log Note Editor";
+// The most characters a person may type into a note.
+inline constexpr int kLogNoteLimit = 180;
+
+// The open editor; 0 while none is open.
+extern HWND logNoteWindow;
+
+// 1 after Ok, which wrote the note into every selected row of the viewer's
+// list; 0 after Cancel, Esc or the close box, which changed nothing.
+INT_PTR logNoteShow(HWND owner, int modal, INT_PTR userValue);
+LRESULT CALLBACK logNoteWndProc(HWND window, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT CALLBACK logNoteControlProc(HWND window, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT logNoteOnCreate(HWND form, INT_PTR userValue);
+void logNoteOk();
+void logNoteCancel();

@@ -1,0 +1,268 @@
+// The log viewer's lines: reading the four layouts, writing rows back for
+// the rewrite and the clipboard, replacing the log file, and the placement
+// and layout numbers.
+#include "LogViewerText.h"
+
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(LogViewerText, LinesEndAtCrAndTheFileAtCtrlZ)
+{
+    const struct {
+        const char* name;
+        std::string file;
+        Lines lines;
+    } cases[] = {
+        {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+        {"CR alone", "a\rb\r", {"a", "b"}},
+        {"an LF alone is data", "a\nb\r\nc", {"a\nb", "c"}},
+        {"LF LF after CR", "a\r\n\nb", {"a", "\nb"}},
+        {"empty lines", "a\r\n\r\n\rb", {"a", "", "", "b"}},
+        {"Ctrl+Z", std::string("a\r\nb\x1A\r\nc\r\n"), {"a", "b"}},
+        {"nothing", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(logViewerLines(c.file), c.lines);
+    }
+}
+
+TEST(LogViewerText, FieldsQuotedOrNot)
+{
+    const struct {
+        const char* line;
+        Lines fields;
+    } cases[] = {
+        {"\"a\",\"b, c\",\"\"", {"a", "b, c", ""}},
+        {"\"say \"\"hi\"\", ok\",x", {"say \"hi\", ok", "x"}},    // a doubled quote is one
+        {"\"a\"junk,b", {"a", "b"}},                               // after the closing quote, up to the comma
+        {"   \"a\" ,  b  ,c", {"a", "b", "c"}},                    // blanks before; trailing blanks of plain fields
+        {"a b ,", {"a b", ""}},
+        {"\"open, to the end", {"open, to the end"}},
+        {"", {""}},
+        {"\"\"\"\"", {"\""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(logViewerFields(c.line), c.fields);
+    }
+}
+
+std::string quoted(const Lines& fields)
+{
+    std::string line;
+    for (const std::string& f : fields)
+        line += (line.empty() ? "\"" : ",\"") + f + "\"";
+    return line;
+}
+
+LogViewerCells cells(const Lines& values)
+{
+    LogViewerCells c;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        c[i] = values[i];
+    return c;
+}
+
+TEST(LogViewerText, TheFourLayoutsFillTheFifteenColumns)
+{
+    const struct {
+        const char* name;
+        Lines fields;
+        Lines columns;
+    } cases[] = {
+        {"18 fields",
+         {"2024-05-17", "10:11:12", "PC", "10.0.0.5", "00-11", "C:\\d", "1,000", "10", "", "1.5 ms", "94.2", "Mbps",
+          "100.5", "Mbps", "0.8", "0.7", " (Average)", "note"},
+         {"2024-05-17 10:11:12", "PC", "10.0.0.5", "00-11", "C:\\d", "1,000", "10", "", "1.5 ms", "94.2 Mbps",
+          "100.5 Mbps", "0.8", "0.7", " (Average)", "note"}},
+        {"16 fields",
+         {"2014-01-02", "03:04:05", "PC", "ip", "mac", "srv:4456", "1,000", "", "4", "2 ms", "5", "KBps", "6", "KBps",
+          "(Maximum)", "n16"},
+         {"2014-01-02 03:04:05", "PC", "ip", "mac", "srv:4456", "1,000", "", "4", "2 ms", "5 KBps", "6 KBps", "", "",
+          "(Maximum)", "n16"}},
+        {"15 fields",
+         {"2012-03-04", "05:06:07", "PC", "ip", "mac", "D:\\x", "1000", "5", "", "12.5", "Kbps", "13.5", "Kbps",
+          "(Minimum)", "n15"},
+         {"2012-03-04 05:06:07", "PC", "ip", "mac", "D:\\x", "1000", "5", "", "", "12.5 Kbps", "13.5 Kbps", "", "",
+          "(Minimum)", "n15"}},
+        {"9 fields",
+         {"2010-05-17 10:11:12", "PC", "ip", "mac", "E:\\", "1000000 \xD7 10", "3.1 Mbps", "4.2 Mbps", "n9"},
+         {"2010-05-17 10:11:12", "PC", "ip", "mac", "E:\\", "1000000", "10", "", "", "3.1 Mbps", "4.2 Mbps", "", "",
+          "", "n9"}},
+        {"9 fields, field 1 Date", {"Date", "", "", "", "", "", "", "", ""}, {"Date"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogViewerLine read = logViewerReadLine(quoted(c.fields));
+        EXPECT_EQ(read.kind, LogViewerLineKind::row);
+        EXPECT_EQ(read.cells, cells(c.columns));
+    }
+}
+
+TEST(LogViewerText, HeadersEmptyAndOtherLines)
+{
+    EXPECT_EQ(logViewerReadLine(logHeaderRow().substr(0, logHeaderRow().size() - 2)).kind, LogViewerLineKind::header);
+    EXPECT_EQ(logViewerReadLine(quoted({"Date", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n"}))
+                  .kind,
+              LogViewerLineKind::header);
+    EXPECT_EQ(logViewerReadLine(quoted({"Date & Time", "a", "b", "c", "d", "e", "f", "g", "h"})).kind,
+              LogViewerLineKind::header);
+    EXPECT_EQ(logViewerReadLine("").kind, LogViewerLineKind::empty);
+    EXPECT_EQ(logViewerReadLine(quoted(Lines(12, "x"))).kind, LogViewerLineKind::other);
+    EXPECT_EQ(logViewerReadLine(" ").kind, LogViewerLineKind::other);
+    // A quote that the old writer did not double leaves one field too many.
+    EXPECT_EQ(logViewerReadLine(quoted(Lines(17, "x")) + ",\"a\", b\"").kind, LogViewerLineKind::other);
+}
+
+TEST(LogViewerText, PacketSizeAndCountOfNineFieldRows)
+{
+    const struct {
+        const char* field;
+        const char* size;
+        const char* count;
+    } cases[] = {
+        {"1000 \xD7 5", "1000", "5"},
+        {"1000", "1000", ""},
+        {"a \xD7 b \xD7 c", "a", "b"},
+        {"1000\xD7" "5", "1000\xD7" "5", ""},  // the sign needs its blanks
+        {" \xD7 ", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        LogViewerLine read = logViewerReadLine(quoted({"d", "", "", "", "", c.field, "", "", ""}));
+        EXPECT_EQ(read.cells[5], c.size);
+        EXPECT_EQ(read.cells[6], c.count);
+    }
+}
+
+TEST(LogViewerText, RowsWriteBackAsEighteenFields)
+{
+    const struct {
+        const char* name;
+        Lines columns;
+        Lines fields;
+    } cases[] = {
+        {"a whole row",
+         {"2024-05-17 10:11:12", "PC", "ip", "mac", "C:\\d", "1,000", "10", "", "1.5 ms", "94.2 Mbps", "100.5 Mbps",
+          "0.8", "0.7", " (Average)", "note "},
+         {"2024-05-17", "10:11:12", "PC", "ip", "mac", "C:\\d", "1,000", "10", "", "1.5 ms", "94.2", "Mbps", "100.5",
+          "Mbps", "0.8", "0.7", " (Average)", "note "}},
+        // A speed cell is the speed, a blank and four unit characters; shorter cells are all unit.
+        {"empty speeds and stamp",
+         {" ", "", "", "", "", "", "", "", "", " Mbps", "Mbps", "", "", "", ""},
+         {" ", " ", "", "", "", "", "", "", "", "", "", "Mbps", "", "Mbps", "", "", "", ""}},
+        {"short cells",
+         {"2024", "", "", "", "", "", "", "", "", " ", "", "", "", "", ""},
+         {"2024", "2024", "", "", "", "", "", "", "", "", "", " ", "", "", "", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogRecord expected;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            expected[i] = c.fields[i];
+        EXPECT_EQ(logViewerRecord(cells(c.columns)), expected);
+    }
+}
+
+TEST(LogViewerText, WhatTheRewriteAndTheClipboardGet)
+{
+    const std::string longFolder = "\\\\server\\" + std::string(300, 'f');
+    const std::string file = logHeaderRow() + "\"2012-03-04\",\"05:06:07\",\"OLD\",\"ip\",\"mac\",\"" + longFolder +
+                             "\",\"1000\",\"5\",\"\",\"12.5\",\"Kbps\",\"13.5\",\"Kbps\",\"(Minimum)\",\"a \"\"b\"\", c\"\r\n" +
+                             "an odd line, kept\r\n" + logHeaderRow() + "\r\n" +
+                             "\"2010-05-17 10:11:12\",\"PC\",\"ip\",\"mac\",\"E:\\\",\"1000 \xD7 10\",\"3.1 Mbps\",\"4.2 Mbps\",\"n9\"\r\n";
+    LogViewerContents read = logViewerReadFile(file);
+    ASSERT_EQ(read.rows.size(), 2u);
+    EXPECT_EQ(read.kept, Lines{"an odd line, kept"});
+    EXPECT_EQ(read.rows[0][4], longFolder);
+
+    const std::string row15 = "\"2012-03-04\",\"05:06:07\",\"OLD\",\"ip\",\"mac\",\"" + longFolder +
+                              "\",\"1000\",\"5\",\"\",\"\",\"12.5\",\"Kbps\",\"13.5\",\"Kbps\",\"\",\"\",\"(Minimum)\","
+                              "\"a \"\"b\"\", c\"\r\n";
+    const std::string row9 = "\"2010-05-17\",\"10:11:12\",\"PC\",\"ip\",\"mac\",\"E:\\\",\"1000\",\"10\",\"\",\"\","
+                             "\"3.1\",\"Mbps\",\"4.2\",\"Mbps\",\"\",\"\",\"\",\"n9\"\r\n";
+    EXPECT_EQ(logViewerFileText(read.rows, read.kept), logHeaderRow() + row15 + row9 + "an odd line, kept\r\n");
+    EXPECT_EQ(logViewerFileText({read.rows[1], read.rows[0]}, {}), logHeaderRow() + row9 + row15);
+    EXPECT_EQ(logViewerClipboardText({read.rows[1]}, true), logHeaderRow() + row9);
+    EXPECT_EQ(logViewerClipboardText({read.rows[1]}, false), row9);
+    EXPECT_EQ(logViewerClipboardText({}, true), logHeaderRow());
+    EXPECT_EQ(logViewerClipboardText({}, false), "");
+
+    // What was written reads back the same: the quote, the comma and the long folder included.
+    LogViewerContents again = logViewerReadFile(logViewerFileText(read.rows, read.kept));
+    EXPECT_EQ(again.rows, read.rows);
+    EXPECT_EQ(again.kept, read.kept);
+}
+
+TEST(LogViewerText, TheLogIsReplacedWholeOrNotAtAll)
+{
+    const std::string folder = testTempFolder("tw_logreplace");
+    const std::string log = folder + "TWL Log.csv";
+    writeFile(log, "old");
+    EXPECT_EQ(logFileReplace(log, "new rows\r\n"), 0u);
+    EXPECT_EQ(readFile(log), "new rows\r\n");
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((folder + "*.tmp").c_str(), &found);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "a new file was left beside the log: " << found.cFileName;
+    if (h != INVALID_HANDLE_VALUE)
+        FindClose(h);
+
+    EXPECT_EQ(logFileReplace(folder + "missing\\TWL Log.csv", "x"), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+
+    // A log that another program holds open without sharing stays as it was.
+    HANDLE held = CreateFileA(log.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_NE(logFileReplace(log, "lost"), 0u);
+    CloseHandle(held);
+    EXPECT_EQ(readFile(log), "new rows\r\n");
+    DeleteFileA(log.c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
+TEST(LogViewerText, PlacementAndButtonPlaces)
+{
+    const struct {
+        const char *width, *height, *left, *top;
+        LogViewerPlacement expected;
+    } placements[] = {
+        {"700", "500", "20", "30", {true, 700, 500, 20, 30}},
+        {"700", "500", "-20", "-1", {true, 700, 500, 0, 0}},
+        {"0", "500", "20", "30", {false, 0, 500, 20, 30}},
+        {"", "", "", "", {false, 0, 0, 0, 0}},
+        {"abc", "500", "", "", {false, 0, 500, 0, 0}},
+    };
+    for (const auto& p : placements) {
+        LogViewerPlacement got = logViewerPlacementFrom(p.width, p.height, p.left, p.top);
+        EXPECT_EQ(got.use, p.expected.use) << p.width << " " << p.height;
+        if (got.use) {
+            EXPECT_EQ((std::vector<int>{got.width, got.height, got.left, got.top}),
+                      (std::vector<int>{p.expected.width, p.expected.height, p.expected.left, p.expected.top}));
+        }
+    }
+    const struct {
+        const char* edition;
+        POINT close;
+    } editions[] = {
+        {"Microsoft Windows 7, Service Pack 1", {526, 365}},
+        {"Microsoft Windows 8, ", {526, 365}},
+        {"Microsoft Windows Vista, ", {528, 370}},
+        {"Microsoft Windows XP ", {528, 370}},
+        {"", {528, 370}},
+    };
+    for (const auto& e : editions) {
+        POINT got = logViewerCloseOrigin(e.edition, 610, 430);
+        EXPECT_EQ(got.x, e.close.x) << e.edition;
+        EXPECT_EQ(got.y, e.close.y) << e.edition;
+    }
+}
+
+} // namespace
