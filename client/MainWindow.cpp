@@ -543,7 +543,8 @@ HWND mainFormCheckedKind()
     return nullptr;
 }
 
-// The shown results, read back from the fields and the captions of their labels.
+} // namespace
+
 ShownResults mainFormShownResults()
 {
     ShownResults s;
@@ -569,6 +570,8 @@ ShownResults mainFormShownResults()
     s.resultKind = controlGetText(mainFormCheckedKind());
     return s;
 }
+
+namespace {
 
 // Open: the fields of a results file; the speeds follow in the unit shown now.
 void mainFormShowOpenedResults(const ShownResults& s)

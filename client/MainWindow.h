@@ -1,6 +1,7 @@
 // MAINTWL, the client's main window and its one modal top window.
 #pragma once
 
+#include "ResultsFile.h"
 #include "cwindow.h"
 
 #include <windows.h>
@@ -74,6 +75,9 @@ void mainFormShowCounts();
 // and "Time / Stream:", or "Packets:" and "Time / Packet:") and the result
 // kinds (a simultaneous test has Maximum only).
 void mainFormShowTestType(bool simultaneous);
+// The shown results, read back from the fields and the captions of their
+// labels: what the results file, the printout and the e-mail carry.
+ShownResults mainFormShownResults();
 
 INT_PTR mainFormShow(HWND parent, int modal, INT_PTR userValue);
 void mainFormBuildControls(HWND window, CWindow& cw);

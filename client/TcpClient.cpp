@@ -38,12 +38,11 @@ TcpLink& TcpLink::operator=(TcpLink&& other) noexcept
     return *this;
 }
 
-int TcpLink::open(const std::string& host, int port, int waitMs)
+int tcpConnect(const std::string& host, int port, int waitMs, SOCKET& connection)
 {
-    close();
-    error_ = 0;
+    connection = INVALID_SOCKET;
     if (!winsockStartup() || port < 1 || port > 65535)
-        return error_ = 57;
+        return 57;
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(static_cast<u_short>(port));
@@ -51,12 +50,12 @@ int TcpLink::open(const std::string& host, int port, int waitMs)
     if (to.sin_addr.s_addr == INADDR_NONE) {
         hostent* he = host.empty() ? nullptr : gethostbyname(host.c_str());
         if (!he || he->h_addrtype != AF_INET || !he->h_addr_list[0])
-            return error_ = 57;
+            return 57;
         std::memcpy(&to.sin_addr, he->h_addr_list[0], sizeof to.sin_addr);
     }
     SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (s == INVALID_SOCKET)
-        return error_ = socketErrorNumber();
+        return socketErrorNumber();
     // Small replies and data lines must never wait inside a timed span.
     BOOL noDelay = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
@@ -64,10 +63,21 @@ int TcpLink::open(const std::string& host, int port, int waitMs)
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
     setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
     if (::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == SOCKET_ERROR) {
-        error_ = socketErrorNumber();
+        int error = socketErrorNumber();
         closesocket(s);
-        return error_;
+        return error;
     }
+    connection = s;
+    return 0;
+}
+
+int TcpLink::open(const std::string& host, int port, int waitMs)
+{
+    close();
+    SOCKET s = INVALID_SOCKET;
+    error_ = tcpConnect(host, port, waitMs, s);
+    if (error_ != 0)
+        return error_;
     socket_ = s;
     reader_.attach(s);
     return 0;

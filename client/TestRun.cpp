@@ -535,6 +535,7 @@ LRESULT testRun(HWND)
     }
     testRunning = true;
     testRunFailedStatus = 0;
+    emailResultsFailed = 0;
     testTarget = targetWithoutHttp(target);
     isServerTest = targetIsServer(target) ? 1 : 0;
     recentTargetsUpdate();
@@ -598,6 +599,9 @@ LRESULT testRun(HWND)
     SendMessageA(mainToolbar, TB_ENABLEBUTTON, IDC_MAIN_TB_SAVE, TRUE);
     controlSetFocus(mainStartButton);
     testRunning = false;
+    // An alert that never left is a failure, even when every pass completed.
+    if (testRunFailedStatus == 0 && emailResultsFailed)
+        testRunFailedStatus = kEmailFailedExitCode;
     if (testRunCloseRequested && IsWindow(mainWindow))
         formClose(mainWindow, unattended() ? testRunFailedStatus : 0);
     return 0;

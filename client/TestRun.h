@@ -3,8 +3,9 @@
 
 #include <windows.h>
 
-// The TestStatus of the last pass of this run that failed, 0 when every pass
-// completed; written by testRun, read by an unattended run for its exit code.
+// The TestStatus of the last pass of this run that failed; when every pass
+// completed, 0, or kEmailFailedExitCode when a results e-mail could not be
+// sent. Written by testRun, read by an unattended run for its exit code.
 extern int testRunFailedStatus;
 // True while testRun runs; read by the main window's close handling.
 extern bool testRunning;

@@ -1,11 +1,14 @@
-"""Files for the Python tests: a program folder of its own for each run, and
-the client's log read back, header row first.
+"""Files for the Python tests: a program folder of its own for each run, the
+client's log read back, header row first, and the small helpers that the
+tests of the real programs share.
 
 The tests add the tests folder to sys.path and import this module.
 """
 import csv
 import shutil
+import socket
 import tempfile
+import time
 
 _ROOT = tempfile.TemporaryDirectory(prefix="tw-tests-")  # every program folder, removed at exit
 
@@ -30,3 +33,25 @@ def log_rows(path):
     if rows[:1] != [LOG_HEADER]:
         raise AssertionError("%s does not begin with the log's header row: %r" % (path, rows[:1]))
     return rows[1:]
+
+
+def wine_path(path):
+    """The path as the programs see it under Wine."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def free_port():
+    """A port of 127.0.0.1 that nothing listens on just now."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(done, seconds=90, step=0.2):
+    """done()'s first true value, or its last value once the seconds have passed."""
+    deadline = time.time() + seconds
+    while True:
+        value = done()
+        if value or time.time() > deadline:
+            return value
+        time.sleep(step)

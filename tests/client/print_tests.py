@@ -18,10 +18,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 SOURCE, BUILD = sys.argv[1], sys.argv[2]
+sys.path.insert(0, os.path.join(SOURCE, "tests"))
+from test_files import wait_for, wine_path  # noqa: E402
 WINE_RUN = os.path.join(SOURCE, "tests", "harness", "wine-run")
 CLIENT_EXE = os.path.join(BUILD, "bin", "Tarnwell.exe")
 TWDRIVE = os.path.join(BUILD, "bin", "twdrive.exe")
@@ -96,10 +97,6 @@ ADVICE = [
 ]
 
 
-def wine_path(path):
-    return "Z:" + path.replace("/", "\\")
-
-
 def run(args, env=None, timeout=WAIT):
     r = subprocess.run([str(a) for a in args], capture_output=True, text=True, timeout=timeout, env=env)
     return r.returncode, r.stdout.strip()
@@ -107,15 +104,6 @@ def run(args, env=None, timeout=WAIT):
 
 def drive(*args):
     return run([WINE_RUN, TWDRIVE] + list(args), timeout=WAIT + 30)
-
-
-def wait_for(done, seconds=WAIT, step=0.2):
-    deadline = time.time() + seconds
-    while True:
-        value = done()
-        if value or time.time() > deadline:
-            return value
-        time.sleep(step)
 
 
 class Cupsd:

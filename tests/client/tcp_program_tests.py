@@ -8,7 +8,6 @@ of its modes, runs one option list, and reads the exit code, the lines that
 the peer recorded and the last row of "TWL Log.csv" beside the client.
 """
 import os
-import socket
 import subprocess
 import sys
 import threading
@@ -17,7 +16,7 @@ import unittest
 
 SOURCE, BUILD = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.join(SOURCE, "tests"))
-from test_files import log_rows, program_folder  # noqa: E402
+from test_files import free_port, log_rows, program_folder  # noqa: E402
 WINE_RUN = os.path.join(SOURCE, "tests", "harness", "wine-run")
 PEER = os.path.join(SOURCE, "tests", "peers", "fake_peer.py")
 CLIENT_EXE = os.path.join(BUILD, "bin", "Tarnwell.exe")
@@ -46,14 +45,6 @@ def read_text(path):
 def drive_out(*args):
     r = subprocess.run([WINE_RUN, TWDRIVE] + [str(a) for a in args], capture_output=True, text=True, timeout=90)
     return r.returncode, r.stdout.strip()
-
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
 
 
 class Run:

@@ -1,0 +1,160 @@
+#include "EmailText.h"
+
+#include "fw_base.h"
+
+#include <utility>
+
+namespace {
+
+// The pieces of a text between its separators; cutAt(text, from) gives the
+// next separator's place (npos for none) and its length.
+template <typename CutAt>
+std::vector<std::string_view> splitWhere(std::string_view text, CutAt cutAt)
+{
+    std::vector<std::string_view> pieces;
+    std::size_t from = 0;
+    for (;;) {
+        auto [cut, length] = cutAt(text, from);
+        if (cut == std::string_view::npos) {
+            pieces.push_back(text.substr(from));
+            return pieces;
+        }
+        pieces.push_back(text.substr(from, cut - from));
+        from = cut + length;
+    }
+}
+
+} // namespace
+
+std::string emailBase64(std::string_view bytes)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                     static_cast<unsigned char>(bytes[i + 2]);
+        out += alphabet[v >> 18];
+        out += alphabet[(v >> 12) & 63];
+        out += alphabet[(v >> 6) & 63];
+        out += alphabet[v & 63];
+    }
+    const std::size_t left = bytes.size() - i;
+    if (left > 0) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (left == 2)
+            v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        out += alphabet[v >> 18];
+        out += alphabet[(v >> 12) & 63];
+        out += left == 2 ? alphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::vector<std::string> emailBase64Lines(std::string_view encoded)
+{
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < encoded.size(); i += 76)
+        lines.emplace_back(encoded.substr(i, 76));
+    return lines;
+}
+
+std::string emailZoneText(DWORD zoneState, LONG bias, LONG standardBias, LONG daylightBias)
+{
+    LONG total;
+    switch (zoneState) {
+    case TIME_ZONE_ID_DAYLIGHT:
+        total = bias + daylightBias;
+        break;
+    case TIME_ZONE_ID_STANDARD:
+        total = bias + standardBias;
+        break;
+    case TIME_ZONE_ID_UNKNOWN:
+        // UTC, India and every zone without daylight saving: the bias holds.
+        total = bias;
+        break;
+    default:
+        return "-0000";
+    }
+    const LONG minutes = total < 0 ? -total : total;
+    char text[16];
+    wsprintfA(text, "%c%02ld%02ld", total <= 0 ? '+' : '-', minutes / 60, minutes % 60);
+    return text;
+}
+
+std::string emailTrimTrailing(std::string_view text)
+{
+    std::size_t end = text.size();
+    while (end > 0 && text[end - 1] == ' ')
+        --end;
+    return std::string(text.substr(0, end));
+}
+
+std::string emailBodyFormatText(std::string_view text)
+{
+    return upperCase(emailTrimTrailing(text));
+}
+
+std::vector<std::string> emailRecipients(const std::string& to, const std::string& cc, const std::string& bcc)
+{
+    const std::string all = to + ";" + cc + ";" + bcc;
+    std::vector<std::string> pieces;
+    for (std::string_view piece : splitWhere(all, [](std::string_view t, std::size_t from) {
+             return std::pair{t.find_first_of(";,", from), std::size_t{1}};
+         })) {
+        while (!piece.empty() && piece.front() == ' ')
+            piece.remove_prefix(1);
+        std::string kept = emailTrimTrailing(piece);
+        if (!kept.empty())
+            pieces.push_back(kept);
+    }
+    return pieces;
+}
+
+std::vector<std::string> emailBodyLines(std::string_view text)
+{
+    std::vector<std::string> lines(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            lines.emplace_back();
+        } else {
+            lines.back() += c;
+        }
+    }
+    for (std::string& line : lines)
+        if (!line.empty() && line[0] == '.')
+            line.insert(line.begin(), '.');
+    return lines;
+}
+
+std::vector<std::string> emailAttachmentPaths(const std::string& text)
+{
+    std::vector<std::string> paths;
+    for (std::string_view path : splitWhere(text, [](std::string_view t, std::size_t from) {
+             return std::pair{t.find(";,", from), std::size_t{2}};
+         }))
+        if (!path.empty())
+            paths.emplace_back(path);
+    return paths;
+}
+
+std::string emailAttachmentName(const std::string& path)
+{
+    std::size_t cut = path.find_last_of("\\:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+int emailReplyCode(const std::string& line)
+{
+    return numberReadInt(line.substr(0, 3));
+}
+
+bool emailReplyContinues(const std::string& line)
+{
+    return line.size() >= 4 && line[3] == '-';
+}

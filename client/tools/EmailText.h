@@ -1,0 +1,45 @@
+// The texts of one e-mail message, free of sockets and windows: base64, the
+// Date header's zone, the recipients, a body's lines on the wire and the
+// setters' blank rule.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Standard base64 (RFC 4648 alphabet, "=" padding), without line breaks.
+std::string emailBase64(std::string_view bytes);
+// An encoded text in lines of 76 characters, the last holding what is left.
+std::vector<std::string> emailBase64Lines(std::string_view encoded);
+
+// The zone of the Date header from what the time-zone query gave: "+hhmm"
+// or "-hhmm" for UTC minus the bias in force. A zone without daylight-saving
+// rules still has its bias; "-0000" is kept for a query that failed.
+std::string emailZoneText(DWORD zoneState, LONG bias, LONG standardBias, LONG daylightBias);
+
+// The text without its trailing space characters (tabs stay).
+std::string emailTrimTrailing(std::string_view text);
+// BodyFormat as stored: trailing blanks cut, letters upper-cased.
+std::string emailBodyFormatText(std::string_view text);
+
+// The RCPT TO addresses of To, Cc and Bcc: the text split at every ";" and
+// ",", each piece without blanks at either end (typed lists have one after
+// each comma), empty pieces left out.
+std::vector<std::string> emailRecipients(const std::string& to, const std::string& cc, const std::string& bcc);
+
+// A body's lines as sent: CR LF and lone LF both end a line, so a text that
+// ends with a line break ends with an empty line and an empty text is one
+// empty line; a line that begins with "." gets one more in front.
+std::vector<std::string> emailBodyLines(std::string_view text);
+
+// The paths of an Attachments text, parted by ";,".
+std::vector<std::string> emailAttachmentPaths(const std::string& text);
+// The file's name and extension: the text after the last "\" or ":".
+std::string emailAttachmentName(const std::string& path);
+
+// The code of a reply line: the numeric value of its first three characters.
+int emailReplyCode(const std::string& line);
+// Whether a reply line has more lines after it: its fourth character is "-".
+bool emailReplyContinues(const std::string& line);

@@ -1,0 +1,299 @@
+#!/usr/bin/env python3
+"""The real Tarnwell.exe e-mails its results through a real SMTP server.
+
+    email_program_tests.py SOURCE_DIR BUILD_DIR
+
+aiosmtpd listens on 127.0.0.1, offers AUTH LOGIN without TLS and requires it
+before MAIL, and keeps every message with the login that sent it. Each run
+copies the client into a folder of its own with an "Email Settings" section
+that names that server, runs one folder test, and reads what arrived.
+"""
+import datetime
+import email
+import email.policy
+import email.utils
+import os
+import re
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult, LoginPassword
+
+SOURCE, BUILD = sys.argv[1], sys.argv[2]
+sys.path.insert(0, os.path.join(SOURCE, "tests"))
+from test_files import free_port, log_rows, program_folder, wait_for, wine_path  # noqa: E402
+WINE_RUN = os.path.join(SOURCE, "tests", "harness", "wine-run")
+CLIENT_EXE = os.path.join(BUILD, "bin", "Tarnwell.exe")
+TWDRIVE = os.path.join(BUILD, "bin", "twdrive.exe")
+GOLDEN = os.path.join(SOURCE, "tests", "client", "email_results.golden.html")
+WAIT = 90  # a cold Wine start can take most of a minute
+
+MAIN_CLASS = "FORM_TARNWELL_MAINTWL_CLASS:"
+START, EMAIL = 1, 1007  # client/MainWindow.h: IDC_MAIN_START, IDC_MAIN_EMAIL
+USER, PASSWORD = "tw-user", "tw-pass"
+SENDER, RECIPIENTS = "tarnwell@lab.test", "ops@lab.test, boss@lab.test"
+SCRAMBLE_KEY = "40721"  # the build's password key (client/CMakeLists.txt)
+RESULTS, ALERT = "Tarnwell Results", "Tarnwell ALERT!!  Results are below 100,000 bps"
+REFUSED = "530 5.7.0 Authentication required"
+REFUSED_MESSAGE = "554 5.7.1 Refused for the test"
+COMM_ERROR = 69
+COMPUTER_FIELD, IP_FIELD, MAC_FIELD = 2, 3, 4
+
+
+def scrambled(password):
+    """The stored form that every build reads: XOR with the key, upper-case hex."""
+    key = SCRAMBLE_KEY.encode()
+    return "".join("%02X" % (b ^ key[i % len(key)]) for i, b in enumerate(password.encode(), start=1))
+
+
+def drive(*args):
+    r = subprocess.run([WINE_RUN, TWDRIVE] + [str(a) for a in args], capture_output=True, text=True,
+                       timeout=WAIT + 30)
+    return r.returncode, r.stdout.strip()
+
+
+class Mailbox:
+    """What the SMTP server took: each message with its envelope and the login that sent it."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.messages = []
+        self.logins = {}
+        self.refuse_next = None  # a reply that refuses the next message after it has come
+
+    def authenticate(self, server, session, envelope, mechanism, auth_data):
+        ok = isinstance(auth_data, LoginPassword) and auth_data.login == USER.encode() \
+            and auth_data.password == PASSWORD.encode()
+        if ok:
+            with self.lock:
+                self.logins[id(session)] = (mechanism, auth_data.login.decode(), auth_data.password.decode())
+        return AuthResult(success=ok, handled=False)
+
+    async def handle_DATA(self, server, session, envelope):
+        with self.lock:
+            self.messages.append({"from": envelope.mail_from, "to": list(envelope.rcpt_tos),
+                                  "login": self.logins.get(id(session)),
+                                  "message": email.message_from_bytes(envelope.content, policy=email.policy.compat32),
+                                  "arrived": time.time()})
+            refusal, self.refuse_next = self.refuse_next, None
+        return refusal or "250 2.0.0 Message accepted"
+
+    def count(self):
+        with self.lock:
+            return len(self.messages)
+
+    def message(self, index):
+        """The message of that number once it has come."""
+        wait_for(lambda: self.count() > index)
+        with self.lock:
+            return self.messages[index] if len(self.messages) > index else None
+
+
+def settings(port, password=PASSWORD, default_settings=""):
+    return ("[Email Settings]\r\nNotifications=1\r\nAlert(Kb)=1\r\nServer=127.0.0.1\r\nPort=%d\r\n"
+            "From=%s\r\nTo=%s\r\nAuthenticate=1\r\nUser=%s\r\nPassword=%s\r\n" % (
+                port, SENDER, RECIPIENTS, USER, scrambled(password))) + default_settings
+
+
+def options(email_field, folder="{DATA}"):
+    """A folder test of two 1,000,000-byte packets in Mbps, logged (Average)."""
+    return "(%s,0,1000000,2,0,0,0,1,%s,1)" % (folder, email_field)
+
+
+class Client:
+    """Tarnwell.exe in a folder of its own with its settings file and a folder to test."""
+
+    def __init__(self, settings_text, args=(), env=None):
+        self.dir = program_folder(CLIENT_EXE)
+        self.data = os.path.join(self.dir, "data")
+        os.mkdir(self.data)
+        with open(os.path.join(self.dir, "TWL_Settings.ini"), "w", newline="") as f:
+            f.write(settings_text.replace("{DATA}", wine_path(self.data)))
+        args = [a.replace("{DATA}", wine_path(self.data)) for a in args]
+        self.proc = subprocess.Popen([WINE_RUN, os.path.join(self.dir, "Tarnwell.exe")] + args, cwd=self.dir,
+                                     env=dict(env or os.environ, TW_TIMEOUT=str(WAIT * 3)),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.main = None
+
+    def window(self):
+        rc, self.main = drive("wait-window", MAIN_CLASS, WAIT * 1000)
+        if rc != 0:
+            raise AssertionError("the main window did not come")
+        return self.main
+
+    def wait(self):
+        try:
+            return self.proc.wait(timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            return None
+
+    def close(self):
+        if self.proc.poll() is None and self.main:
+            drive("close", self.main)
+        return self.wait()
+
+    def log_row(self):
+        return log_rows(os.path.join(self.dir, "TWL Log.csv"))[-1]
+
+
+def html_lines(message):
+    """The lines of the message's one part, which must be its HTML part."""
+    parts = message.get_payload()
+    assert isinstance(parts, list) and [p.get_content_type() for p in parts] == ["text/html"], \
+        [p.get_content_type() for p in parts] if isinstance(parts, list) else "not multipart"
+    assert parts[0].get_param("charset") == "iso-8859-1"
+    assert parts[0]["Content-Transfer-Encoding"] == "7bit"
+    text = parts[0].get_payload()
+    assert text.endswith("\r\n"), repr(text[-20:])
+    return text[:-2].split("\r\n")
+
+
+FIGURE = re.compile(r"^(.*: (?:</span>)?)([0-9.,]+)((?:&nbsp;)*)([0-9.,]+)((?:</span>)?<br>)$")
+
+
+def masked(lines, test, row):
+    """The body with the date, the times and the speeds masked, once the
+    padding between each write and read value is checked; the computer's
+    name, address and MAC address are those of the log row."""
+    out = []
+    for n, line in enumerate(lines):
+        line = re.sub(r"\(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\)", "({DATE})", line)
+        if n in (11, 12, 13, 14, 16):
+            m = FIGURE.match(line)
+            test.assertIsNotNone(m, line)
+            write, pad = m.group(2), len(m.group(3)) // 6
+            test.assertEqual(pad, max(0, 23 - len(write)), line)
+            line = m.group(1) + "{W}{R}" + m.group(5)
+        out.append(line)
+    golden = [g.replace("{COMPUTER}", row[COMPUTER_FIELD]).replace("{IP}", row[IP_FIELD])
+              .replace("{MAC}", row[MAC_FIELD]) for g in open(GOLDEN, encoding="latin-1").read().splitlines()]
+    return out, golden
+
+
+class EmailProgramTests(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.box = Mailbox()
+        cls.port = free_port()
+        cls.smtp = Controller(cls.box, hostname="127.0.0.1", port=cls.port, authenticator=cls.box.authenticate,
+                              auth_required=True, auth_require_tls=False)
+        cls.smtp.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.smtp.stop()
+
+    def check_envelope(self, got, subject):
+        self.assertEqual(got["from"], SENDER)
+        self.assertEqual(got["to"], ["ops@lab.test", "boss@lab.test"])
+        self.assertEqual(got["login"], ("LOGIN", USER, PASSWORD))
+        m = got["message"]
+        self.assertEqual(m["Subject"], subject)
+        self.assertEqual(m["From"], SENDER)
+        self.assertEqual(m["To"], RECIPIENTS)
+        self.assertIsNone(m["Cc"])
+        self.assertIsNone(m["Bcc"])
+        self.assertEqual(m["X-Mailer"], "Tarnwell 3.5.0")
+        self.assertEqual(m["MIME-Version"], "1.0")
+        self.assertEqual(m.get_content_type(), "multipart/mixed")
+        self.assertRegex(m.get_param("boundary"), r"^Boundary\.[0-9A-F]{32}$")
+
+    def check_date(self, got, zone):
+        """The Date header carries the zone, and with it names the moment it came."""
+        date = got["message"]["Date"]
+        self.assertRegex(date, r"^[A-Z][a-z]{2}, \d\d [A-Z][a-z]{2} \d{4} \d\d:\d\d:\d\d [+-]\d{4}$")
+        self.assertTrue(date.endswith(" " + zone), date)
+        sent = email.utils.parsedate_to_datetime(date)
+        arrived = datetime.datetime.fromtimestamp(got["arrived"], datetime.timezone.utc)
+        self.assertLess(abs((arrived - sent).total_seconds()), 600, date)
+
+    def test_unattended_run_mails_the_results_with_the_advice(self):
+        first = self.box.count()
+        client = Client(settings(self.port), ["/D3", options(1)], env=dict(os.environ, TZ="Asia/Kolkata"))
+        self.assertEqual(client.wait(), 0)
+        got = self.box.message(first)
+        self.assertIsNotNone(got, "no message came")
+        self.assertEqual(self.box.count(), first + 1)
+        self.check_envelope(got, RESULTS)
+        self.check_date(got, "+0530")
+        row = client.log_row()
+        lines, golden = masked(html_lines(got["message"]), self, row)
+        # The option list is upper-cased, its folder too.
+        golden = [g.replace("{FOLDER}", wine_path(client.data).upper()) for g in golden]
+        self.assertEqual(lines, golden)
+
+    def test_graphical_start_mails_after_every_test_without_the_advice(self):
+        first = self.box.count()
+        defaults = ("[Default Settings]\r\nTestFolder={DATA}\r\nPacketSize(KB)=1000\r\nPackets=2\r\n"
+                    "PrinterTips=0\r\nBinaryDisplay=0\r\nDisplaySpeed=1\r\nLogFile=1\r\nSimTests=0\r\n"
+                    "ContTests=0\r\nDiskCache=0\r\nUpdateCheck=0\r\nWaitTime=10\r\nDelete Test File=1\r\n"
+                    "[Registration Information]\r\nVersion=3.5.0\r\n")
+        client = Client(settings(self.port, default_settings=defaults).replace("Notifications=1", "Notifications=2"),
+                        env=dict(os.environ, TZ="UTC"))
+        try:
+            main = client.window()
+            self.assertEqual(drive("click", main, START)[0], 0)
+            got = self.box.message(first)
+            self.assertIsNotNone(got, "no message came")
+        finally:
+            client.close()
+        self.check_envelope(got, RESULTS)
+        self.check_date(got, "+0000")
+        lines, golden = masked(html_lines(got["message"]), self, client.log_row())
+        golden = [g.replace("{FOLDER}", wine_path(client.data)) for g in golden]
+        cut = golden.index("<br>" + "-" * 90 + "<br><br>")
+        self.assertEqual(lines, golden[:cut] + golden[-3:])
+        self.assertEqual(self.box.count(), first + 1)
+
+    def test_alert_then_the_email_button(self):
+        first = self.box.count()
+        self.box.refuse_next = REFUSED_MESSAGE
+        client = Client(settings(self.port), ["/D1", options(100000, folder="Z:\\NO\\SUCH\\FOLDER")])
+        try:
+            main = client.window()
+            # The folder cannot take the test files: that box comes first, the alert after it.
+            self.assertEqual(drive("press-msgbox", "File Error", 1, WAIT * 1000)[0], 0)
+            got = self.box.message(first)
+            self.assertIsNotNone(got, "no alert came")
+            self.check_envelope(got, ALERT)
+            self.assertIn("Error creating test file...(76) Path not found", "\n".join(html_lines(got["message"])))
+            # The server refused it: the box says so, and the alert is not sent again.
+            rc, box = drive("msgbox", "TWL Emailer", WAIT * 1000)
+            self.assertEqual(box.splitlines()[:2], ["TWL Emailer", "Error sending E-mail! " + REFUSED_MESSAGE])
+            self.assertEqual(drive("press-msgbox", "TWL Emailer", 1)[0], 0)
+            self.assertTrue(wait_for(lambda: drive("state", main, EMAIL)[1].startswith("enabled")))
+            self.assertEqual(drive("click", main, EMAIL)[0], 0)
+            again = self.box.message(first + 1)
+            self.assertIsNotNone(again, "the Email button sent nothing")
+            self.check_envelope(again, RESULTS)
+        finally:
+            client.close()
+        self.assertEqual(self.box.count(), first + 2)
+
+    def test_refused_login(self):
+        first = self.box.count()
+        client = Client(settings(self.port, password="wrong"), ["/D1", options(1)])
+        try:
+            client.window()
+            rc, box = drive("msgbox", "TWL Emailer", WAIT * 1000)
+            self.assertEqual(rc, 0, "no box")
+            self.assertEqual(box.splitlines()[:2], ["TWL Emailer", "Error sending E-mail! " + REFUSED])
+            self.assertEqual(drive("press-msgbox", "TWL Emailer", 1)[0], 0)
+        finally:
+            client.close()
+
+        # Unattended, nothing is shown: the run ends at once, with the exit code that says the alert never left.
+        client = Client(settings(self.port, password="wrong"), ["/D3", options(1)])
+        self.assertEqual(client.wait(), COMM_ERROR)
+        self.assertEqual(client.log_row()[16], " (Average)")
+        self.assertEqual(self.box.count(), first)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[3:])

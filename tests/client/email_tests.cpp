@@ -1,0 +1,487 @@
+// The e-mail class against a scripted SMTP server in this process on
+// 127.0.0.1, and the texts of the messages and of the results e-mail.
+#include "App.h"
+#include "Email.h"
+#include "EmailText.h"
+#include "ResultsEmailText.h"
+#include "scripted_peer.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the fake server sends for each command: its pieces, each after a
+// pause. kSilent sends nothing; kClose ends the connection instead.
+struct Piece {
+    std::string bytes;
+    DWORD pauseMs = 0;
+};
+using Reply = std::vector<Piece>;
+const Reply kSilent = {};
+const Reply kClose = {{"<close>"}};
+Reply says(const std::string& line) { return {{line + "\r\n"}}; }
+
+struct SmtpScript {
+    Reply greeting = says("220 fake.test ready");
+    Reply hello = says("250 fake.test");
+    Reply auth = says("334 VXNlcm5hbWU6");
+    Reply user = says("334 UGFzc3dvcmQ6");
+    Reply password = says("235 2.7.0 Authentication successful");
+    Reply mail = says("250 2.1.0 OK");
+    std::vector<Reply> rcpt;  // by recipient; "250 OK" past the end
+    Reply data = says("354 End data with <CR><LF>.<CR><LF>");
+    Reply dot = says("250 2.0.0 Queued");
+    Reply quit = says("221 2.0.0 Bye");
+};
+
+// The lines the server received (without CR LF) and every byte of them.
+struct Heard {
+    std::vector<std::string> lines;
+    std::string raw;
+};
+
+// Sends a reply; false when it closed the connection.
+bool answer(SOCKET s, const Reply& reply)
+{
+    for (const Piece& piece : reply) {
+        if (piece.bytes == "<close>")
+            return false;
+        if (piece.pauseMs)
+            Sleep(piece.pauseMs);  // the pause is what the case is about: the piece arrives late
+        sendAll(s, piece.bytes);
+    }
+    return true;
+}
+
+void serve(SOCKET s, const SmtpScript& script, Heard& heard)
+{
+    if (!answer(s, script.greeting))
+        return;
+    enum { command, user, password, data } expecting = command;
+    std::size_t rcpts = 0;
+    std::string pending;
+    char buf[4096];
+    for (;;) {
+        std::size_t lf;
+        while ((lf = pending.find('\n')) == std::string::npos) {
+            int n = recv(s, buf, sizeof buf, 0);
+            if (n <= 0)
+                return;
+            heard.raw.append(buf, static_cast<std::size_t>(n));
+            pending.append(buf, static_cast<std::size_t>(n));
+        }
+        std::string line = pending.substr(0, lf);
+        pending.erase(0, lf + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        heard.lines.push_back(line);
+        const Reply* reply = nullptr;
+        if (expecting == data) {
+            if (line != ".")
+                continue;
+            expecting = command;
+            reply = &script.dot;
+        } else if (expecting == user) {
+            expecting = script.user.empty() || script.user[0].bytes.rfind("334", 0) != 0 ? command : password;
+            reply = &script.user;
+        } else if (expecting == password) {
+            expecting = command;
+            reply = &script.password;
+        } else if (line.rfind("EHLO ", 0) == 0 || line.rfind("HELO ", 0) == 0) {
+            reply = &script.hello;
+        } else if (line == "AUTH LOGIN") {
+            if (!script.auth.empty() && script.auth[0].bytes.rfind("334", 0) == 0)
+                expecting = user;
+            reply = &script.auth;
+        } else if (line.rfind("MAIL FROM:", 0) == 0) {
+            reply = &script.mail;
+        } else if (line.rfind("RCPT TO:", 0) == 0) {
+            static const Reply ok = says("250 2.1.5 OK");
+            reply = rcpts < script.rcpt.size() ? &script.rcpt[rcpts] : &ok;
+            ++rcpts;
+        } else if (line == "DATA") {
+            expecting = data;
+            reply = &script.data;
+        } else if (line == "QUIT") {
+            reply = &script.quit;
+        } else {
+            static const Reply unknown = says("500 5.5.2 Error: command not recognized");
+            reply = &unknown;
+        }
+        if (!answer(s, *reply))
+            return;
+    }
+}
+
+// A message of the usual shape; each case changes what it is about.
+void fill(clsEmail& e, int port)
+{
+    e.emailSetServer("127.0.0.1");
+    e.emailSetPort(port);
+    e.emailSetFrom("me@x.test");
+    e.emailSetTo("you@y.test");
+    e.emailSetSubject("Hello");
+    e.emailSetPlainBody("Hi");
+    e.emailSetAuthCommand("AUTH LOGIN");
+    e.emailSetUser("user");
+    e.emailSetPassword("secret");
+    e.emailSetTimeout(5000);
+}
+
+struct Sent {
+    int result = -1;
+    std::string status;
+    Heard heard;
+};
+
+template <typename Change>
+Sent sendThrough(const SmtpScript& script, Change change)
+{
+    Sent sent;
+    {
+        ScriptedPeer peer([&](SOCKET s) { serve(s, script, sent.heard); });
+        EmailRef email(clsEmail::emailCreate());
+        fill(*email.get(), peer.port());
+        change(*email.get());
+        sent.result = email->emailSend();
+        sent.status = email->emailGetStatus();
+    }  // the connection is closed: the peer has heard everything
+    return sent;
+}
+
+bool heardLine(const Sent& s, const std::string& line)
+{
+    for (const std::string& l : s.heard.lines)
+        if (l == line)
+            return true;
+    return false;
+}
+
+std::string lastHeard(const Sent& s) { return s.heard.lines.empty() ? "" : s.heard.lines.back(); }
+
+class EmailEnv : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        appInfo.instance = GetModuleHandleA(nullptr);
+        appInfoInit();
+    }
+};
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new EmailEnv);
+
+} // namespace
+
+TEST(EmailText, Base64)
+{
+    const std::pair<const char*, const char*> vectors[] = {
+        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},          {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe\x80", "//6A"},
+    };
+    for (const auto& [in, out] : vectors)
+        EXPECT_EQ(emailBase64(in), out) << in;
+    const std::vector<std::string> lines = emailBase64Lines(emailBase64(std::string(100, 'x')));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].size(), 76u);
+    EXPECT_EQ(lines[1].size(), 60u);
+    EXPECT_TRUE(emailBase64Lines("").empty());
+}
+
+TEST(EmailText, DateZone)
+{
+    // What the time-zone query gives (Wine follows TZ): state, bias, standard and daylight bias.
+    struct Case {
+        const char* where;
+        DWORD state;
+        LONG bias, standard, daylight;
+        const char* zone;
+    } cases[] = {
+        {"UTC", TIME_ZONE_ID_UNKNOWN, 0, 0, 0, "+0000"},
+        {"India", TIME_ZONE_ID_UNKNOWN, -330, 0, 0, "+0530"},
+        {"Berlin, winter", TIME_ZONE_ID_STANDARD, -60, 0, -60, "+0100"},
+        {"Berlin, summer", TIME_ZONE_ID_DAYLIGHT, -60, 0, -60, "+0200"},
+        {"New York, winter", TIME_ZONE_ID_STANDARD, 300, 0, -60, "-0500"},
+        {"New York, summer", TIME_ZONE_ID_DAYLIGHT, 300, 0, -60, "-0400"},
+        {"Newfoundland, winter", TIME_ZONE_ID_STANDARD, 210, 0, -60, "-0330"},
+        {"failed query", TIME_ZONE_ID_INVALID, -60, 0, -60, "-0000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(emailZoneText(c.state, c.bias, c.standard, c.daylight), c.zone) << c.where;
+    EXPECT_TRUE(std::regex_match(emailDateHeader(),
+                                 std::regex("(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|"
+                                            "Sep|Oct|Nov|Dec) \\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}")))
+        << emailDateHeader();
+}
+
+TEST(EmailText, RecipientsAndBodyLines)
+{
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(emailRecipients("a@x;;b@y, c@z", "", ""), (Lines{"a@x", "b@y", "c@z"}));
+    EXPECT_EQ(emailRecipients("a@x;;b@y,", "", ""), (Lines{"a@x", "b@y"}));
+    EXPECT_EQ(emailRecipients(" a@x ", "c@x", " , d@x"), (Lines{"a@x", "c@x", "d@x"}));
+    EXPECT_TRUE(emailRecipients("", "", "").empty());
+
+    const std::pair<const char*, Lines> bodies[] = {
+        {"a\r\nb\n.", {"a", "b", ".."}},
+        {"", {""}},
+        {"x\r\n", {"x", ""}},
+        {".\r..\r\n.x", {"..", "...", "..x"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+    };
+    for (const auto& [text, lines] : bodies)
+        EXPECT_EQ(emailBodyLines(text), lines) << text;
+
+    EXPECT_EQ(emailAttachmentPaths("C:\\a.txt;,D:\\b;c.txt"), (Lines{"C:\\a.txt", "D:\\b;c.txt"}));
+    EXPECT_EQ(emailAttachmentName("C:\\dir\\report.csv"), "report.csv");
+    EXPECT_EQ(emailAttachmentName("C:report.csv"), "report.csv");
+}
+
+TEST(EmailClass, ConstructionAndSetters)
+{
+    EmailRef e(clsEmail::emailCreate());
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->emailGetTimeout(), 60000);
+    EXPECT_EQ(e->emailGetBodyFormat(), "PLAIN");
+    EXPECT_EQ(e->emailGetPort(), 0);
+    EXPECT_EQ(e->emailGetServer(), "");
+    EXPECT_EQ(e->emailGetStatus(), "");
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    EXPECT_EQ(e->emailGetLocalHost(), host);
+
+    e->emailSetServer("mail.test  ");
+    EXPECT_EQ(e->emailGetServer(), "mail.test");
+    e->emailSetTo("\ta@x\t  ");
+    EXPECT_EQ(e->emailGetTo(), "\ta@x\t");  // only spaces are cut
+    e->emailSetBodyFormat("html ");
+    EXPECT_EQ(e->emailGetBodyFormat(), "HTML");
+    e->emailSetBodyFormat("Plain");
+    EXPECT_EQ(e->emailGetBodyFormat(), "PLAIN");
+    e->emailSetSubject("  Hi  ");
+    EXPECT_EQ(e->emailGetSubject(), "  Hi  ");
+    e->emailSetPassword("pw  ");
+    EXPECT_EQ(e->emailGetPassword(), "pw");
+}
+
+TEST(EmailSend, RepliesAndRefusals)
+{
+    struct Case {
+        const char* what;
+        SmtpScript script;
+        int authenticate;
+        std::string to;
+        int result;
+        std::string status;
+        std::string lastLine;  // the last line the server heard; "" for none
+    };
+    std::vector<Case> cases;
+    auto add = [&](const char* what, auto change, int authenticate, int result, std::string status,
+                   std::string last, std::string to = "you@y.test") {
+        Case c{what, {}, authenticate, std::move(to), result, std::move(status), std::move(last)};
+        change(c.script);
+        cases.push_back(std::move(c));
+    };
+    add("greeting in two pieces",
+        [](SmtpScript& s) { s.greeting = {{"220-fake.test first\r\n"}, {"220 fake.test ready\r\n", 200}}; }, 0, 0,
+        "221 2.0.0 Bye", "QUIT");
+    add("EHLO reply in two pieces",
+        [](SmtpScript& s) { s.hello = {{"250-fake.test\r\n250-AUTH LOGIN\r\n"}, {"250 SIZE 10240000\r\n", 200}}; },
+        1, 0, "221 2.0.0 Bye", "QUIT");
+    add("421 greeting", [](SmtpScript& s) { s.greeting = says("421 4.3.2 Busy"); }, 0, 1, "421 4.3.2 Busy", "");
+    add("550 to MAIL", [](SmtpScript& s) { s.mail = says("550 5.7.1 Not you"); }, 0, 1, "550 5.7.1 Not you",
+        "MAIL FROM:<me@x.test>");
+    add("550 to the second RCPT", [](SmtpScript& s) { s.rcpt = {says("250 OK"), says("550 5.1.1 No such user")}; },
+        0, 1, "550 5.1.1 No such user", "RCPT TO:<b@y>", "a@x,b@y,c@z");
+    add("554 after the message", [](SmtpScript& s) { s.dot = says("554 5.6.0 Rejected"); }, 0, 1,
+        "554 5.6.0 Rejected", ".");
+    add("AUTH answered 502", [](SmtpScript& s) { s.auth = says("502 5.5.1 Not implemented"); }, 1, 0,
+        "221 2.0.0 Bye", "QUIT");
+    add("QUIT answered by a close", [](SmtpScript& s) { s.quit = kClose; }, 0, 0, "", "QUIT");
+    add("QUIT answered 500", [](SmtpScript& s) { s.quit = says("500 what"); }, 0, 0, "500 what", "QUIT");
+    add("silence after MAIL, logged in", [](SmtpScript& s) { s.mail = kSilent; }, 1, 1, "", "MAIL FROM:<me@x.test>");
+    add("silence after the greeting's first line",
+        [](SmtpScript& s) { s.greeting = {{"220-fake.test first\r\n"}}; }, 0, 1, "", "");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool quiet = c.status.empty() && c.result == 1;
+        Sent sent = sendThrough(c.script, [&](clsEmail& e) {
+            e.emailSetAuthenticate(c.authenticate);
+            e.emailSetTo(c.to);
+            if (quiet)
+                e.emailSetTimeout(700);
+        });
+        EXPECT_EQ(sent.result, c.result);
+        EXPECT_EQ(sent.status, c.status);
+        EXPECT_EQ(lastHeard(sent), c.lastLine);
+        // User name and password go only after a 334 to AUTH, and only then.
+        const bool loggedIn = c.authenticate && c.script.auth[0].bytes.rfind("334", 0) == 0 &&
+                              (c.lastLine == "QUIT" || c.lastLine.rfind("MAIL", 0) == 0);
+        EXPECT_EQ(heardLine(sent, emailBase64("user")), loggedIn);
+        EXPECT_EQ(heardLine(sent, emailBase64("secret")), loggedIn);
+        EXPECT_EQ(heardLine(sent, "AUTH LOGIN"), c.authenticate != 0 && !c.lastLine.empty());
+    }
+}
+
+TEST(EmailSend, ExactBytes)
+{
+    const std::string folder = testTempFolder("email_attach");
+    const std::string attachment = folder + "results.bin";
+    std::string content;
+    for (int i = 0; i < 100; ++i)
+        content += static_cast<char>(i * 7);
+    writeFile(attachment, content);
+    const std::string encoded = emailBase64(content);
+
+    struct Case {
+        const char* what;
+        int authenticate;
+        std::string format, cc, attachments;
+        std::vector<std::string> expected;  // B stands for the boundary, D for the date
+    } cases[] = {
+        {"both parts, a Cc, a Bcc and a file, logged in", 1, "both", "cc@z.test", attachment,
+         {"EHLO localhost", "AUTH LOGIN", "dXNlcg==", "c2VjcmV0", "MAIL FROM:<me@x.test>", "RCPT TO:<a@x>",
+          "RCPT TO:<b@y>", "RCPT TO:<c@z>", "RCPT TO:<cc@z.test>", "RCPT TO:<hidden@z.test>", "DATA", "Date: D",
+          "From: me@x.test", "To: a@x;;b@y, c@z", "Cc: cc@z.test", "Subject: Hello", "X-Mailer: Tarnwell 3.5.0",
+          "MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"B\"", "", "--B",
+          "Content-Type: text/plain; charset=\"iso-8859-1\"", "Content-Transfer-Encoding: 7bit", "", "a", "b",
+          "..", "--B", "Content-Type: text/html; charset=\"iso-8859-1\"", "Content-Transfer-Encoding: 7bit", "",
+          "<p>x</p>", "", "--B", "Content-Type: application/octet-stream; name=\"results.bin\"",
+          "Content-Transfer-Encoding: base64", "", encoded.substr(0, 76), encoded.substr(76), "--B--", ".",
+          "QUIT"}},
+        {"no text part, a missing file skipped, HELO", 0, "TEXT", "", folder + "missing.bin",
+         {"HELO localhost", "MAIL FROM:<me@x.test>", "RCPT TO:<a@x>", "RCPT TO:<b@y>", "RCPT TO:<c@z>",
+          "RCPT TO:<hidden@z.test>", "DATA", "Date: D", "From: me@x.test", "To: a@x;;b@y, c@z",
+          "Subject: Hello", "X-Mailer: Tarnwell 3.5.0", "MIME-Version: 1.0",
+          "Content-Type: multipart/mixed; boundary=\"B\"", "", "--B--", ".", "QUIT"}},
+    };
+    const std::regex boundary("Boundary\\.[0-9A-F]{32}");
+    const std::regex date("^Date: .+$");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sent sent = sendThrough(SmtpScript{}, [&](clsEmail& e) {
+            e.emailSetAuthenticate(c.authenticate);
+            e.emailSetLocalHost(" ");
+            e.emailSetTo("a@x;;b@y, c@z");
+            e.emailSetCc(c.cc);
+            e.emailSetBcc("hidden@z.test");
+            e.emailSetPlainBody("a\r\nb\n.");
+            e.emailSetHtmlBody("<p>x</p>\r\n");
+            e.emailSetBodyFormat(c.format);
+            e.emailSetAttachments(c.attachments);
+        });
+        EXPECT_EQ(sent.result, 0);
+        std::string joined;
+        for (const std::string& line : sent.heard.lines)
+            joined += line + "\r\n";
+        EXPECT_EQ(sent.heard.raw, joined);  // every line ends with CR LF, nothing else
+        std::vector<std::string> masked;
+        for (const std::string& line : sent.heard.lines)
+            masked.push_back(std::regex_match(line, date) ? std::string("Date: D") : std::regex_replace(line, boundary, "B"));
+        EXPECT_EQ(masked, c.expected);
+    }
+}
+
+TEST(EmailSend, NoConnection)
+{
+    // 70000 is 4464 once cut to 16 bits: nothing may reach that port.
+    int port = 0;
+    SOCKET wrapped = INVALID_SOCKET;
+    {
+        winsockStartup();
+        wrapped = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(4464);
+        ASSERT_EQ(bind(wrapped, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << "port 4464 is taken";
+        ASSERT_EQ(listen(wrapped, 4), 0);
+    }
+    int closedPort = 0;
+    SOCKET refusing = loopbackListener(0, closedPort);
+    struct Case {
+        std::string server;
+        int port;
+    } cases[] = {{"127.0.0.1", 70000}, {"127.0.0.1", -65072}, {"127.0.0.1", 0}, {"127.0.0.1", closedPort}, {"", 25}};
+    for (const Case& c : cases) {
+        EmailRef e(clsEmail::emailCreate());
+        e->emailSetServer(c.server);
+        e->emailSetPort(c.port);
+        EXPECT_EQ(e->emailSend(), 1) << c.port;
+        EXPECT_EQ(e->emailGetStatus(), "Cannot connect to E-mail server: " + c.server) << c.port;
+    }
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(wrapped, &ready);
+    timeval none{0, 0};
+    EXPECT_EQ(select(0, &ready, nullptr, nullptr, &none), 0) << "a connection reached port 4464";
+    closesocket(wrapped);
+    closesocket(refusing);
+    (void)port;
+}
+
+TEST(ResultsEmailText, SubjectAndUnitLabel)
+{
+    EXPECT_EQ(emailAlertSubject(100000), "Tarnwell ALERT!!  Results are below 100,000 bps");
+    EXPECT_EQ(emailAlertSubject(1000000000), "Tarnwell ALERT!!  Results are below 1,000,000,000 bps");
+    EXPECT_EQ(emailUnitLabel("Mbps (Default)", {"Average"}), " Mbps (Average)");
+    EXPECT_EQ(emailUnitLabel("KBps", {"Average", "Minimum"}), " KBps (Average)Minimum)");
+    EXPECT_EQ(htmlSpaces(0), "");
+    EXPECT_EQ(htmlSpaces(-3), "");
+    EXPECT_EQ(htmlSpaces(2), "&nbsp;&nbsp;");
+}
+
+TEST(ResultsEmailText, Body)
+{
+    const std::string b = "<span style=\"font-weight: bold;\">";
+    auto s = [](int n) { return htmlSpaces(n); };
+    struct Case {
+        std::string packetSize, countLabel, writePerPacket;
+        std::string line7, line8, line12;
+    } cases[] = {
+        {"123,456,789,012", "Packets:", "1.5",
+         b + "Packet Size" + s(2) + ": </span>123,456,789,012" + s(1) + " ", b + "Packets:</span> 10<br>",
+         b + "Time / Packet" + s(4) + ": </span>1.5" + s(20) + "0.25<br>"},
+        {"1,234,567,890,12", "Packets:", "12345678901234567890123",
+         b + "Packet Size" + s(2) + ": </span>1,234,567,890,12 ", b + "Packets:</span> 10<br>",
+         b + "Time / Packet" + s(4) + ": </span>123456789012345678901230.25<br>"},
+        {"1,234,567,890,123", "Streams:", "12345678901234567890123456",
+         b + "Packet Size" + s(2) + ": </span>1,234,567,890,123 ", b + "Streams:</span> 10<br>",
+         b + "Time / Packet" + s(4) + ": </span>123456789012345678901234560.25<br>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.packetSize);
+        ShownResults r;
+        r.packetSize = c.packetSize;
+        r.countLabel = c.countLabel;
+        r.count = "10";
+        r.writePerPacket = c.writePerPacket;
+        r.readPerPacket = "0.25";
+        r.writeSpeed = "94.2";
+        r.readSpeed = "100.5";
+        r.date = "2026-01-02 03:04:05";
+        const std::string body = emailResultsBody(r, " Mbps (Average)", false);
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, end; (end = body.find("\r\n", at)) != std::string::npos; at = end + 2)
+            lines.push_back(body.substr(at, end - at));
+        ASSERT_EQ(lines.size(), 20u);
+        EXPECT_EQ(body.substr(body.size() - 2), "\r\n");
+        EXPECT_EQ(lines[2], "<span Style=\"font-family: monospace;\">" + b + s(18) +
+                                "Tarnwell Results (2026-01-02 03:04:05)<br><br>");
+        EXPECT_EQ(lines[6], c.line7);
+        EXPECT_EQ(lines[7], c.line8);
+        EXPECT_EQ(lines[11], c.line12);
+        EXPECT_EQ(lines[16], b + " Mbps (Average)" + s(3) + ": 94.2" + s(19) + "100.5</span><br>");
+        EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+                  (std::vector<std::string>{"</span>", "</body>", "</html>"}));
+    }
+    const std::string tips = emailResultsBody(ShownResults{}, " Mbps (Average)", true);
+    EXPECT_NE(tips.find("\r\n<br>" + std::string(90, '-') + "<br><br>\r\nWhat Do my results mean?<br><br>\r\n"),
+              std::string::npos);
+    EXPECT_NE(tips.find(s(5) + "802.11g (54 Mbps wireless) -> 30-50 Mbps<br>\r\n</span>\r\n</body>\r\n</html>\r\n"),
+              std::string::npos);
+}
