@@ -2,9 +2,11 @@
 
 #include "ConfigGeneralPage.h"
 #include "ConfigLabels.h"
+#include "Email.h"
 
 #include "controls.h"
 #include "form.h"
+#include "fw_base.h"
 
 HWND configEmailPage = nullptr;
 HWND emailThresholdLabel, emailThresholdBar, emailManualRadio, emailAlwaysRadio, emailBelowRadio, emailEnableBox,
@@ -98,6 +100,7 @@ LRESULT emailOnEvent(const FormEvent& e)
     case IDC_EMAIL_MANUAL: alertManualClick(); break;
     case IDC_EMAIL_ALWAYS: alertAlwaysClick(); break;
     case IDC_EMAIL_BELOW: alertBelowClick(); break;
+    case IDC_EMAIL_SEND_TEST: sendTestEmail(); break;
     }
     return 0;
 }
@@ -145,6 +148,30 @@ void emailEnableToggle()
 void alertBelowClick() { thresholdEnable(true); }
 void alertAlwaysClick() { thresholdEnable(false); }
 void alertManualClick() { thresholdEnable(false); }
+
+void sendTestEmail()
+{
+    EmailRef email(clsEmail::emailCreate());
+    if (!email)
+        return;
+    email->emailSetServer(editGetText(emailServerEdit));
+    email->emailSetPort(numberReadInt(editGetText(emailPortEdit)));
+    email->emailSetFrom(editGetText(emailFromEdit));
+    email->emailSetTo(editGetText(emailToEdit));
+    email->emailSetCc("");
+    email->emailSetBcc("");
+    email->emailSetSubject(kTestEmailSubject);
+    email->emailSetAuthenticate(checkBoxIsChecked(emailAuthenticateBox));
+    email->emailSetAuthCommand("AUTH LOGIN");
+    email->emailSetUser(editGetText(emailUserEdit));
+    email->emailSetPassword(editGetText(emailPasswordEdit));
+    email->emailSetBodyFormat("Plain");
+    email->emailSetAttachments("");
+    email->emailSetPlainBody(kTestEmailBody);
+    // No owner: the box stands on its own, as the results e-mail's does.
+    msgBox(email->emailSend() == 0 ? "Email(s) sent okay." : "Error sending E-mail! " + email->emailGetStatus(),
+           "TWL Emailer");
+}
 
 void alertThresholdScroll(int code, int thumb)
 {

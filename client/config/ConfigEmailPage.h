@@ -48,3 +48,10 @@ void alertBelowClick();
 void alertAlwaysClick();
 void alertManualClick();
 void alertThresholdScroll(int code, int thumb);
+// Sends the fixed test message with the fields as they stand, saved or not,
+// and says how it went; stores nothing.
+void sendTestEmail();
+
+inline constexpr const char* kTestEmailSubject = "Test Email from Tarnwell";
+inline constexpr const char* kTestEmailBody =
+    "If you received this message, then your email server is set up correctly.";
