@@ -4,6 +4,7 @@
 // pages' bars, question and enabled states, and the debug window's lines,
 // copy and trace.
 #include "installed_program.h"
+#include "scripted_peer.h"
 
 #include "ConfigEmailPage.h"
 #include "ConfigGeneralPage.h"
@@ -290,18 +291,20 @@ TEST(ConfigDialog, SettingsGoThroughTheDialogAndOk)
         const char* countLabel;
         const char* packetSize;
     } cases[] = {
-        {"decimal 1,500,000 bytes, packets 105, 90 s, e-mail mode 0",
-         {{"PacketSize(KB)", "1500"}, {"Packets", "105"}, {"WaitTime", "90"}, {"Notifications", "0"},
+        // Start-up takes BinaryDisplay 2 for binary kilobytes and reads no threshold for it (1 bps stays);
+        // the dialog opens in binary units for 1 only.
+        {"BinaryDisplay 2 in decimal units: 1,536,000 bytes, packets 105, 90 s, e-mail mode 0",
+         {{"BinaryDisplay", "2"}, {"PacketSize(KB)", "1500"}, {"Packets", "105"}, {"WaitTime", "90"}, {"Notifications", "0"},
           {"DiskCache", "1"}, {"UpdateCheck", "1"}, {"Delete Test File", "0"}, {"PrinterTips", "0"}},
          {{"size", "1 MB"}, {"size thumb", "28"}, {"packets", "105"}, {"packets thumb", "100"},
           {"packets range", "1-190"}, {"packets caption", "Number of Test Packets (10):"}, {"wait", "1.5 Mins"},
           {"wait thumb", "60"}, {"wait enabled", "00"}, {"continuous", "Off"}, {"continuous thumb", "0"},
           {"cache", "1"}, {"update", "1"}, {"delete", "0"}, {"print", "0"}, {"binary", "0"}, {"debug", "0"},
           {"type", "0"}, {"enable", "0"}, {"manual", "1"}, {"radios enabled", "000"},
-          {"fields enabled", "00000000"}, {"threshold enabled", "00"}, {"threshold", "1 Kbps"},
+          {"fields enabled", "00000000"}, {"threshold enabled", "00"}, {"threshold", "0 Kbps"},
           {"threshold thumb", "1"}},
          nullptr,
-         {{"PacketSize(KB)", "1000"}, {"Notifications", "11"}},
+         {{"BinaryDisplay", "0"}, {"PacketSize(KB)", "1000"}, {"Notifications", "11"}, {"Alert(Kb)", "0"}},
          "Packets:", "1,000,000"},
         {"15 MB kept, packets 115, 3600 s, mode 12 then enabled",
          {{"PacketSize(KB)", "15000"}, {"Packets", "115"}, {"WaitTime", "3600"}, {"ContTests", "2"},
@@ -664,6 +667,19 @@ struct RegistryFixture {
     }
 };
 
+// One line of the client, its CR LF included.
+std::string receiveLine(SOCKET s)
+{
+    std::string line;
+    char c;
+    while (line.size() < 4096 && recv(s, &c, 1, 0) == 1) {
+        line += c;
+        if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0)
+            break;
+    }
+    return line;
+}
+
 // Clicks a static text as the mouse does.
 bool clickLabel(HWND label)
 {
@@ -774,6 +790,47 @@ TEST(DebugWindow, InformationLinesCopyAndTrace)
         "Date: " + driverText(r.field(IDC_MAIN_DATE)),
     };
     EXPECT_EQ(std::vector<std::string>(trace.begin() + 5, trace.end()), end);
+
+    // A server that answers the version and then drops the connection at
+    // the first packet, and a port that refuses it.
+    auto traceOf = [&](const std::string& target, const char* box, const char* status) {
+        std::size_t before = driverListCount(list);
+        EXPECT_TRUE(driverSetText(r.field(IDC_MAIN_TARGET), target));
+        EXPECT_TRUE(driverClick(r.field(IDC_MAIN_START)));
+        if (box) {
+            EXPECT_NE(takeBox(r.p, box), "");
+        }
+        EXPECT_TRUE(driverWaitText(r.field(IDC_MAIN_STATUS), status, kRunWait));
+        EXPECT_TRUE(driverWaitFor([&] { return configEnabled(r); }));
+        lines = driverListItems(list);
+        return std::vector<std::string>(lines.begin() + static_cast<long>(before), lines.end());
+    };
+    {
+        ScriptedPeer peer([](SOCKET s) {
+            sendAll(s, "TWL Server test peer\r\n");
+            if (receiveLine(s) != "<VERS>\r\n")
+                return;
+            sendAll(s, "1.3\r\n");
+            receiveLine(s);
+            sendAll(s, "OK\r\n");
+            receiveLine(s);
+        });
+        trace = traceOf("127.0.0.1:" + std::to_string(peer.port()), nullptr, "Error Writing to Server...");
+        EXPECT_TRUE(peer.finished());
+    }
+    ASSERT_EQ(trace.size(), 12u);
+    EXPECT_EQ(trace[0], "");
+    EXPECT_EQ(trace[1], "TWL Server Version = 1.3");
+    EXPECT_TRUE(std::regex_match(trace[2], std::regex(R"(TWL Server Response \(RTT\) = \d*\.\d* ms)"))) << trace[2];
+    EXPECT_TRUE(std::regex_match(trace[3], std::regex(shapes[1]))) << trace[3];
+    EXPECT_TRUE(std::regex_match(trace[4], std::regex(shapes[2]))) << trace[4];
+    EXPECT_EQ(trace[10], "Status: Error Writing to Server...");
+    int refusing = 0;
+    SOCKET closed = loopbackListener(0, refusing);
+    trace = traceOf("127.0.0.1:" + std::to_string(refusing), "Error Opening Channel To TWL Server",
+                    "Error Connecting to Server...");
+    closesocket(closed);
+    EXPECT_EQ(trace, (std::vector<std::string>{"", "Error: 57 - Device I/O error"}));
 
     // Closed and opened again: the information lines only, the probe now done.
     d = openConfig(r);
