@@ -91,20 +91,27 @@ void TcpLink::close()
     reader_.attach(INVALID_SOCKET);
 }
 
+bool tcpSendAll(SOCKET connection, std::string_view text)
+{
+    while (!text.empty()) {
+        int chunk = text.size() > 0x40000000 ? 0x40000000 : static_cast<int>(text.size());
+        int sent = ::send(connection, text.data(), chunk, 0);
+        if (sent == SOCKET_ERROR || sent == 0)
+            return false;
+        text.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
 bool TcpLink::sendText(std::string_view text)
 {
     if (socket_ == INVALID_SOCKET) {
         error_ = 57;
         return false;
     }
-    while (!text.empty()) {
-        int chunk = text.size() > 0x40000000 ? 0x40000000 : static_cast<int>(text.size());
-        int sent = ::send(socket_, text.data(), chunk, 0);
-        if (sent == SOCKET_ERROR || sent == 0) {
-            error_ = socketErrorNumber();
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(sent));
+    if (!tcpSendAll(socket_, text)) {
+        error_ = socketErrorNumber();
+        return false;
     }
     return true;
 }

@@ -53,16 +53,7 @@ public:
         return true;
     }
 
-    bool send(std::string_view text)
-    {
-        while (!text.empty()) {
-            int sent = ::send(socket_, text.data(), text.size() > 0x40000000 ? 0x40000000 : static_cast<int>(text.size()), 0);
-            if (sent == SOCKET_ERROR || sent == 0)
-                return false;
-            text.remove_prefix(static_cast<std::size_t>(sent));
-        }
-        return true;
-    }
+    bool send(std::string_view text) { return tcpSendAll(socket_, text); }
     bool sendLine(const std::string& line) { return send(line + "\r\n"); }
 
     // One reply: lines up to the first whose fourth character is not "-",

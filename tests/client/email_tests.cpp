@@ -381,7 +381,8 @@ TEST(EmailSend, ExactBytes)
         EXPECT_EQ(sent.heard.raw, joined);  // every line ends with CR LF, nothing else
         std::vector<std::string> masked;
         for (const std::string& line : sent.heard.lines)
-            masked.push_back(std::regex_match(line, date) ? std::string("Date: D") : std::regex_replace(line, boundary, "B"));
+            masked.push_back(std::regex_match(line, date) ? std::string("Date: D")
+                                                          : std::regex_replace(line, boundary, "B"));
         EXPECT_EQ(masked, c.expected);
     }
 }

@@ -357,12 +357,13 @@ TEST(CommandLine, D1ShowsTheOptionsAndStaysOpen)
         int units;
         const char* countLabel;
         bool logResults;
+        bool emailed;  // e-mail after every test, with no server in the settings
     } cases[] = {
-        {"/D1 (" + lower + "test,0,1048576,10,0,0,0,4,1,1,,Test)", upper + "TEST", "10", "1,048,576", 4, "Packets:", true},
-        {"/D10 (" + lower + "a,1,2000000,2,0,0,0,0,0,0)", upper + "A", "2", "2,000,000", 0, "Streams:", true},
-        {"/D1 (" + lower + "a,0,1000000,3) " + lower + "b,0,1000000,4", upper + "A", "3", "1,000,000", 0, "Packets:", true},
-        {"/D1 " + lower + "b,0,1000000,4", upper + "B", "4", "1,000,000", 0, "Packets:", true},
-        {"/D1 (" + lower + "a,0,1000000,3,0,0,0,6)", upper + "A", "3", "1,000,000", -1, "Packets:", true},
+        {"/D1 (" + lower + "test,0,1048576,10,0,0,0,4,1,1,,Test)", upper + "TEST", "10", "1,048,576", 4, "Packets:", true, true},
+        {"/D10 (" + lower + "a,1,2000000,2,0,0,0,0,0,0)", upper + "A", "2", "2,000,000", 0, "Streams:", true, false},
+        {"/D1 (" + lower + "a,0,1000000,3) " + lower + "b,0,1000000,4", upper + "A", "3", "1,000,000", 0, "Packets:", true, false},
+        {"/D1 " + lower + "b,0,1000000,4", upper + "B", "4", "1,000,000", 0, "Packets:", true, false},
+        {"/D1 (" + lower + "a,0,1000000,3,0,0,0,6)", upper + "A", "3", "1,000,000", -1, "Packets:", true, false},
     };
     writeFile(in.ini(), "[Default Settings]\r\nTestFolder=C:\\FROMFILE\r\nSimTests=1\r\nPackets=9\r\n");
     for (const Case& c : cases) {
@@ -370,8 +371,15 @@ TEST(CommandLine, D1ShowsTheOptionsAndStaysOpen)
         DriverProcess p = start(in, c.args);
         HWND form = driverWaitWindow(p.pid(), kMainClass, "Tarnwell", kWait);
         ASSERT_NE(form, nullptr);
-        // The run ends with the status "Finished" and the Start button back.
+        // The run ends with the status "Finished" and the Start button back,
+        // once the box of an e-mail that found no server is dismissed.
         ASSERT_TRUE(driverWaitText(driverFindChild(form, IDC_MAIN_STATUS), "Finished", kWait));
+        if (c.emailed) {
+            HWND box = driverWaitMessageBox(p.pid(), "TWL Emailer", kWait);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(driverMessageBoxText(box), "Error sending E-mail! Cannot connect to E-mail server: ");
+            driverPressButton(box, IDOK);
+        }
         ASSERT_TRUE(driverWaitFor([&] { return driverIsEnabled(driverFindChild(form, IDC_MAIN_START)); }, kWait));
         Shown s = readMain(form);
         EXPECT_EQ(s.targets, (std::vector<std::string>{c.target}));
