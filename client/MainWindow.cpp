@@ -2,6 +2,7 @@
 
 #include "App.h"
 #include "CommandLine.h"
+#include "ConfigWindow.h"
 #include "CsvLog.h"
 #include "LogViewer.h"
 #include "NumberPicture.h"
@@ -677,8 +678,7 @@ void resultsPrint()
 
 void mainToolbarCommand(int id)
 {
-    // The configuration, network scan and help windows answer their
-    // buttons once they exist.
+    // The network scan and help windows answer their buttons once they exist.
     switch (id) {
     case IDC_MAIN_TB_OPEN:
         resultsFileOpen();
@@ -689,8 +689,10 @@ void mainToolbarCommand(int id)
     case IDC_MAIN_TB_PRINT:
         resultsPrint();
         break;
-    case IDC_MAIN_TB_TYPICAL:
     case IDC_MAIN_TB_CONFIG:
+        configFormShow(mainWindow, 1, 0);
+        break;
+    case IDC_MAIN_TB_TYPICAL:
     case IDC_MAIN_TB_NETWORK:
     case IDC_MAIN_TB_HELP:
     default:

@@ -1,5 +1,7 @@
 #include "Results.h"
 
+#include "DebugLines.h"
+#include "DebugWindow.h"
 #include "MainWindow.h"
 #include "NumberPicture.h"
 #include "ResultsMath.h"
@@ -94,12 +96,26 @@ void showSpeed(HWND perPacket, HWND bits, HWND bytes, HWND speed)
                                      testSettings.BinaryDisplay == 1));
 }
 
+// Each stream's seconds and bits per second, once per pass: the block that
+// ends a pass begins with "Date", and a later recompute adds nothing.
+void traceStreams()
+{
+    if (debugWindowOn != 1 || debugTraceLastBegins("Date"))
+        return;
+    const long long bitsMoved = 8 * testPacketBytes() * packetsPerStream;
+    for (bool write : {true, false})
+        for (int i = 1; i <= streamCount; ++i)
+            debugTrace(traceStreamLine(write, i, ticksToSeconds(write ? writeTicksTotal[i] : readTicksTotal[i]),
+                                       bitsMoved));
+}
+
 } // namespace
 
 void resultsCompute()
 {
     if (grossWriteTicks == 0 || grossReadTicks == 0)
         return;
+    traceStreams();
     int done = packetsPerStream * streamCount;
     PhaseFigures w = showPhase(true, done, false);
     PhaseFigures r = showPhase(false, done, false);

@@ -6,7 +6,6 @@
 #include <windows.h>
 #include <wincrypt.h>
 
-#include <limits>
 
 TestSettings testSettings;
 EmailSettings emailSettings;
@@ -16,15 +15,6 @@ std::string logFilePath;
 std::string passwordScrambleKey;
 
 namespace {
-
-int clampToInt(long long v)
-{
-    if (v > std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    if (v < std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(v);
-}
 
 int readNumber(const std::string& file, const char* section, const char* key, int current)
 {
@@ -270,7 +260,7 @@ void settingsLoadEmail(const std::string& file, EmailSettings& e, int binaryDisp
     e.EmailMode = readNumber(file, kEmailSection, "Notifications", e.EmailMode);
     if (binaryDisplay == 0 || binaryDisplay == 1) {
         double unit = binaryDisplay == 0 ? 1000.0 : 1024.0;
-        e.AlertThreshold = clampToInt(roundHalfEven(numberRead(iniRead(file, kEmailSection, "Alert(Kb)", "1")) * unit));
+        e.AlertThreshold = heldToInt(roundHalfEven(numberRead(iniRead(file, kEmailSection, "Alert(Kb)", "1")) * unit));
     }
     e.Server = iniRead(file, kEmailSection, "Server", "");
     e.Port = numberReadInt(iniRead(file, kEmailSection, "Port", "25"));

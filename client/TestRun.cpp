@@ -2,6 +2,8 @@
 
 #include "CommandLine.h"
 #include "CsvLog.h"
+#include "DebugLines.h"
+#include "DebugWindow.h"
 #include "ResultsEmail.h"
 #include "MainWindow.h"
 #include "NumberPicture.h"
@@ -174,6 +176,7 @@ void runPhase(bool write)
     }
     long long ticks = phaseTicks(start, timerStop());
     (write ? grossWriteTicks : grossReadTicks) = ticks;
+    debugTrace(traceGrossTimeLine(write, timerTicksToSeconds(ticks), ticks));
 }
 
 // The connection step of a server pass; 0, or the TestStatus of the failure.
@@ -183,17 +186,20 @@ int connectStreams()
     std::string reply;
     for (int i = 1; i <= streamCount; ++i) {
         TcpLink& link = streamConnections[i];
-        if (link.open(testTarget, testPort) != 0) {
+        if (int number = link.open(testTarget, testPort)) {
+            debugTrace(traceErrorLine(number));
             link.close();
             return TestConnectFailed;
         }
         if (tcpReceiveReply(link, reply, 1) <= 0) {
+            debugTrace(kTraceNoGreeting);
             link.close();
             return TestNoGreeting;
         }
         if (i == 1) {
             int version = 11;
-            if (!greetingIsOld(reply)) {
+            const bool timed = !greetingIsOld(reply);
+            if (timed) {
                 long long t0 = timerStart();
                 bool sent = link.sendText(commandLine("<VERS>"));
                 int got = sent ? tcpReceiveReply(link, reply, 1) : -1;
@@ -207,8 +213,12 @@ int connectStreams()
                 double ms = timerElapsedMs(t0, t1);
                 rttText = (highResolutionTimer ? pictureText(ms, "####.##") : pictureText(ms, "####")) + " ms";
             }
+            debugTrace(traceServerVersionLine(version));
+            if (timed)
+                debugTrace(traceServerRttLine(rttText));
             if (streamCount > 1) {
                 if (version < 12) {
+                    debugTrace(kTraceServerTooOld);
                     link.sendText(commandLine("<CLOS>"));
                     link.close();
                     return TestServerTooOld;
@@ -247,7 +257,8 @@ void connectFailureBox(int code)
 }
 
 // Opens and closes every stream's test file, emptied when truncate is set (so
-// passes do not grow it); the error number of the first failure, 0 when all opened.
+// passes do not grow it: the files are being created); the error number of
+// the first failure, 0 when all opened.
 int testFilesTouch(bool truncate)
 {
     for (int i = 1; i <= streamCount; ++i) {
@@ -255,8 +266,11 @@ int testFilesTouch(bool truncate)
         if (rc == 0 && truncate && !SetEndOfFile(streamFiles[i]))
             rc = GetLastError() ? GetLastError() : ERROR_GEN_FAILURE;
         testFileClose(i);
-        if (rc)
-            return errorNumberFromSystem(rc);
+        if (rc) {
+            int number = errorNumberFromSystem(rc);
+            debugTrace(traceTestFileErrorLine(truncate, testFileName(i), i, number));
+            return number;
+        }
     }
     return 0;
 }
@@ -356,6 +370,16 @@ void passEnd()
     editSetText(mainDateField, timestampText());
     if (status != TestCompleted)
         editSetText(mainStatusField, statusTextOf(status));
+    if (debugWindowOn == 1) {
+        PassShownTexts shown{controlGetText(mainPacketSizeField), controlGetText(mainCountLabel),
+                             controlGetText(mainCountField),      controlGetText(mainTargetBox),
+                             controlGetText(mainWriteSpeedField), controlGetText(mainReadSpeedField),
+                             unitShort(),                         controlGetText(mainStatusField),
+                             controlGetText(mainDateField)};
+        for (const std::string& line : traceEndOfPassLines(shown))
+            debugTrace(line);
+        debugTraceShowLast();
+    }
     pumpMessages();
     if (status == TestCompleted) {
         logCompletedPass();
@@ -397,6 +421,7 @@ bool runPass(bool& prefixBuilt)
     chunksPerPacket = layout.chunksPerPacket;
     if (chunkText.size() != static_cast<std::size_t>(layout.lineLength))
         chunkText = dataLine(layout.lineLength);
+    debugTrace("");
     totalChunks = static_cast<long long>(packetsPerStream) * streamCount * (chunksPerPacket > 0 ? chunksPerPacket : 1);
 
     if (isServerTest) {

@@ -58,7 +58,11 @@ long long numberReadInt64(std::string_view text)
 
 int numberReadInt(std::string_view text)
 {
-    long long v = numberReadInt64(text);
+    return heldToInt(numberReadInt64(text));
+}
+
+int heldToInt(long long v)
+{
     if (v > std::numeric_limits<int>::max())
         return std::numeric_limits<int>::max();
     if (v < std::numeric_limits<int>::min())

@@ -24,6 +24,9 @@ long long numberReadInt64(std::string_view text);
 // numberReadInt64 held at the 32-bit limits.
 int numberReadInt(std::string_view text);
 
+// A 64-bit value held at the 32-bit limits.
+int heldToInt(long long value);
+
 std::string trimBlanks(std::string_view text);
 std::string upperCase(std::string_view text);
 // The parts between commas: n commas give n + 1 parts, an empty text one empty part.

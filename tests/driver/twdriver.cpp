@@ -262,6 +262,17 @@ std::string driverBinPath(const std::string& fileName) {
     return dir.substr(0, dir.find_last_of("\\/") + 1) + fileName;
 }
 
+bool driverPinWindowsVersion(const std::string& exeName, const char* version) {
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, ("Software\\Wine\\AppDefaults\\" + exeName).c_str(), 0, nullptr, 0,
+                        KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    const LONG rc = RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
+                                   static_cast<DWORD>(std::strlen(version) + 1));
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS;
+}
+
 std::vector<HWND> driverTopWindows(DWORD pid) {
     std::vector<HWND> all, shown;
     EnumWindows(collectWindow, reinterpret_cast<LPARAM>(&all));
@@ -534,6 +545,22 @@ bool driverPressButton(HWND dialog, int id) {
 
 bool driverPressButton(HWND dialog, const std::string& text) {
     return pressFirst(dialog, [&text](const DriverButton& b) { return b.text == text; });
+}
+
+std::optional<DriverScrollInfo> driverScrollInfo(HWND bar) {
+    // The system carries a scroll bar's information across processes itself.
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    if (!IsWindow(bar) || !GetScrollInfo(bar, SB_CTL, &si))
+        return std::nullopt;
+    return DriverScrollInfo{si.nMin, si.nMax, static_cast<int>(si.nPage), si.nPos};
+}
+
+bool driverScroll(HWND bar, int code, int thumb) {
+    HWND parent = GetParent(bar);
+    const UINT msg = (GetWindowLongA(bar, GWL_STYLE) & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
+    return parent && PostMessageA(parent, msg, MAKEWPARAM(code, thumb), reinterpret_cast<LPARAM>(bar));
 }
 
 bool driverToolbarEnabled(HWND toolbar, int buttonId) {

@@ -43,6 +43,9 @@ constexpr long long driverNoExit = -1;
 long long driverWaitExit(const DriverProcess& proc, DWORD timeoutMs);
 // fileName in the directory of the running executable (build/bin).
 std::string driverBinPath(const std::string& fileName);
+// Chooses the Windows version that Wine reports to the programs of that file
+// name started from now on; false when it cannot be set.
+bool driverPinWindowsVersion(const std::string& exeName, const char* version);
 
 // Visible top-level windows; pid 0 means any process. An empty classPrefix or
 // caption matches any; caption must match exactly.
@@ -122,6 +125,16 @@ int driverTabCount(HWND tab);
 std::vector<std::string> driverTabItems(HWND tab);
 int driverTabSelection(HWND tab);
 bool driverTabSelect(HWND tab, int index);  // the control sends TCN_SELCHANGING/TCN_SELCHANGE
+
+// Scroll-bar control: its range, page and position; nullopt when they cannot be read.
+struct DriverScrollInfo {
+    int minimum = 0, maximum = 0, page = 0, position = 0;
+};
+std::optional<DriverScrollInfo> driverScrollInfo(HWND bar);
+// Scrolls the bar as its arrows, page areas and thumb do: the scroll code
+// (SB_LINELEFT ... SB_THUMBTRACK) and, with the thumb's codes, its position,
+// posted to the bar's parent the way the bar notifies it.
+bool driverScroll(HWND bar, int code, int thumb = 0);
 
 // Toolbar: a button pressed and released with the mouse, as a click does; false
 // when the button is missing, disabled or hidden.

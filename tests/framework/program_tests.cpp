@@ -31,18 +31,6 @@ Demo startDemo()
     return d;
 }
 
-// Chooses the Windows version Wine reports to one program.
-void pinWindowsVersion(const std::string& exe, const char* version)
-{
-    std::string key = "Software\\Wine\\AppDefaults\\" + exe;
-    HKEY k;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr) != 0)
-        return;
-    RegSetValueExA(k, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
-                   static_cast<DWORD>(strlen(version) + 1));
-    RegCloseKey(k);
-}
-
 // A program's version record, as its file properties show it.
 struct VersionRecord {
     bool found = false;
@@ -205,13 +193,13 @@ TEST(Edition, FollowsThePinnedWindowsVersion)
     const std::string exe = driverBinPath("fw_demo.exe");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
-        pinWindowsVersion("fw_demo.exe", c.version);
+        driverPinWindowsVersion("fw_demo.exe", c.version);
         DeleteFileA(out.c_str());
         DriverProcess p = driverStart("\"" + exe + "\" edition " + out);
         ASSERT_EQ(driverWaitExit(p, kWait), 0);
         EXPECT_EQ(readFile(out), c.text);
     }
-    pinWindowsVersion("fw_demo.exe", "win7");
+    driverPinWindowsVersion("fw_demo.exe", "win7");
 }
 
 TEST(Programs, BothOpenTheirMainFormAndEndWithZero)

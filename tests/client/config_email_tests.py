@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""Send Test Email of the real Tarnwell.exe's configuration dialog.
+
+    config_email_tests.py SOURCE_DIR BUILD_DIR
+
+The e-mail tests' SMTP server (aiosmtpd on 127.0.0.1, email_program_tests.py)
+listens twice: without authentication, and with AUTH LOGIN required. The
+Email page's fields are typed over the stored ones and each send is read
+from the server and from the "TWL Emailer" box; Cancel then leaves the
+settings file as it was.
+"""
+import os
+import subprocess
+import sys
+import unittest
+
+from aiosmtpd.controller import Controller
+
+SOURCE, BUILD = sys.argv[1], sys.argv[2]
+sys.path.insert(0, os.path.join(SOURCE, "tests"))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "client"))
+import email_program_tests as mail  # noqa: E402  the server's mailbox, its login, and the client runner
+from test_files import free_port, wait_for  # noqa: E402
+
+CONFIG_CLASS, CONFIG_CAPTION = "FORM_TARNWELL_CONFIGTWL_CLASS:", "Advanced Configuration"
+EMAIL_PAGE_CLASS = "FORM_TARNWELL_CONFIGTWL2_CLASS:"
+# client/MainWindow.h, client/config/ConfigWindow.h and client/config/ConfigEmailPage.h
+TOOLBAR, CONFIG_BUTTON = 5100, 5104
+CANCEL = 2
+SERVER, PORT, FROM, TO, AUTHENTICATE, USER, PASSWORD, SEND_TEST = 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013
+SUBJECT = "Test Email from Tarnwell"
+BODY = "If you received this message, then your email server is set up correctly."
+SENT = "Email(s) sent okay."
+REFUSED_TO = "nobody@lab.test"
+REFUSED_RCPT = "550 5.1.1 <nobody@lab.test>: Recipient address rejected"
+
+# Stored settings that the test e-mail must not use: it takes the fields as they stand.
+SETTINGS = ("[Email Settings]\r\nNotifications=1\r\nAlert(Kb)=1\r\nServer=stored.invalid\r\nPort=25\r\n"
+            "From=stored@lab.test\r\nTo=stored@lab.test\r\nAuthenticate=0\r\nUser=stored\r\nPassword=\r\n"
+            "[Registration Information]\r\nVersion=3.5.0\r\n")
+
+
+class Mailbox(mail.Mailbox):
+    """The e-mail tests' mailbox, which also refuses one recipient."""
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address == REFUSED_TO:
+            return REFUSED_RCPT
+        envelope.rcpt_tos.append(address)
+        return "250 2.1.5 OK"
+
+
+def drive(*args):
+    """twdrive started by the sandbox's Wine loader itself: a third of the
+    time of one through wine-run, which first sets the Windows version that
+    the driver does not need."""
+    loader = os.environ.get("WINELOADER") or "wine"
+    r = subprocess.run([loader, mail.TWDRIVE] + [str(a) for a in args], capture_output=True, text=True,
+                       timeout=mail.WAIT + 30)
+    return r.returncode, r.stdout.strip()
+
+
+def children(window):
+    """The descendants of a window: (hwnd, id, class, text)."""
+    rc, out = drive("children", window)
+    found = []
+    for line in out.splitlines():
+        hwnd, ident, cls, text = line.split(" ", 3)
+        found.append((hwnd, int(ident), cls, text.strip('"')))
+    return found
+
+
+class TestEmailTests(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.box = Mailbox()
+        cls.open_port, cls.login_port = free_port(), free_port()
+        cls.servers = [
+            Controller(cls.box, hostname="127.0.0.1", port=cls.open_port),
+            Controller(cls.box, hostname="127.0.0.1", port=cls.login_port, authenticator=cls.box.authenticate,
+                       auth_required=True, auth_require_tls=False),
+        ]
+        for s in cls.servers:
+            s.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        for s in cls.servers:
+            s.stop()
+
+    def send(self, page, port, to, toggle_login):
+        """Types the port and the recipients, ticks or clears the
+        authentication box when asked, and presses Send Test Email; the box's text."""
+        for ident, text in ((PORT, str(port)), (TO, to)):
+            self.assertEqual(drive("set-text", page, ident, text)[0], 0)
+        if toggle_login:
+            self.assertEqual(drive("click", page, AUTHENTICATE)[0], 0)
+        # Posted after the box's click, so sent with the box as it then stands.
+        self.assertEqual(drive("click", page, SEND_TEST)[0], 0)
+        rc, box = drive("msgbox", "TWL Emailer", mail.WAIT * 1000)
+        self.assertEqual(rc, 0, "no box")
+        self.assertEqual(drive("press-msgbox", "TWL Emailer", 1)[0], 0)
+        return box.splitlines()[1]
+
+    def test_send_test_email_takes_the_fields_as_they_stand(self):
+        client = mail.Client(SETTINGS)
+        settings_file = os.path.join(client.dir, "TWL_Settings.ini")
+        with open(settings_file, "rb") as f:
+            before = f.read()
+        try:
+            main = client.window()
+            self.assertEqual(drive("toolbar-click", main, TOOLBAR, CONFIG_BUTTON)[0], 0)
+            rc, dialog = drive("wait-caption", CONFIG_CAPTION, mail.WAIT * 1000)
+            self.assertEqual(rc, 0, "no dialog")
+            page = [c[0] for c in children(dialog) if c[2].startswith(EMAIL_PAGE_CLASS)][0]
+            # The focus starts on Ok: on past Cancel to the tabs, and one to the right.
+            self.assertEqual(drive("keys", dialog, "TAB", "TAB", "RIGHT")[0], 0)
+            self.assertTrue(wait_for(lambda: drive("state", page, SEND_TEST)[1] == "enabled visible", 10))
+
+            for ident, text in ((SERVER, "127.0.0.1"), (FROM, mail.SENDER), (USER, mail.USER),
+                                (PASSWORD, mail.PASSWORD)):
+                self.assertEqual(drive("set-text", page, ident, text)[0], 0)
+            # The stored settings have authentication off: each row says whether the box is then ticked.
+            cases = [
+                ("authentication off", self.open_port, "ops@lab.test, boss@lab.test", False, SENT),
+                ("authentication on", self.login_port, "ops@lab.test", True, SENT),
+                ("a refused recipient", self.open_port, REFUSED_TO, False, "Error sending E-mail! " + REFUSED_RCPT),
+                ("nothing listening", free_port(), "ops@lab.test", False,
+                 "Error sending E-mail! Cannot connect to E-mail server: 127.0.0.1"),
+            ]
+            ticked = False
+            for name, port, to, login, shown in cases:
+                with self.subTest(name):
+                    first = self.box.count()
+                    self.assertEqual(self.send(page, port, to, login != ticked), shown)
+                    ticked = login
+                    if shown != SENT:
+                        self.assertEqual(self.box.count(), first)
+                        continue
+                    got = self.box.message(first)
+                    self.assertIsNotNone(got, "no message came")
+                    self.assertEqual(got["from"], mail.SENDER)
+                    self.assertEqual(got["to"], [t.strip() for t in to.split(",")])
+                    self.assertEqual(got["login"], ("LOGIN", mail.USER, mail.PASSWORD) if login else None)
+                    m = got["message"]
+                    self.assertEqual(m["Subject"], SUBJECT)
+                    self.assertEqual(m["To"], to)
+                    parts = m.get_payload()
+                    self.assertEqual([p.get_content_type() for p in parts], ["text/plain"])
+                    self.assertEqual(parts[0].get_payload(), BODY)
+            self.assertEqual(drive("click", dialog, CANCEL)[0], 0)
+            self.assertTrue(wait_for(lambda: drive("wait-caption", CONFIG_CAPTION, 0)[0] != 0, 10))
+        finally:
+            client.close()
+        with open(settings_file, "rb") as f:
+            self.assertEqual(f.read(), before)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[3:])
