@@ -58,11 +58,11 @@ std::vector<ReportLine> reportLines(const ShownResults& s, bool tips)
         figures(" Bytes per second     : ", s.writeBytes, s.readBytes),
         figures(" Bits per second      : ", s.writeBits, s.readBits),
         boldLine(std::string(24, ' ') + "-------------------    -------------------"),
-        boldLine(reportPadded(" " + s.unitText.substr(0, 4) + " (" + s.resultKind + "):", 24) +
+        boldLine(reportPadded(std::string(" ").append(s.unitText, 0, 4) + " (" + s.resultKind + "):", 24) +
                  reportPadded(s.writeSpeed, 23) + s.readSpeed),
     };
     if (tips) {
-        const std::string heading[] = {"", " " + std::string(90, '-'), "", " What Do my results mean?", ""};
+        const std::string heading[] = {"", std::string(" ").append(90, '-'), "", " What Do my results mean?", ""};
         for (const std::string& text : heading)
             lines.push_back(adviceLine(text));
         for (const std::string& text : reportAdviceLines())
