@@ -102,8 +102,9 @@ std::string rangeOf(HWND bar)
     return info ? std::to_string(info->minimum) + "-" + std::to_string(info->maximum) : "?";
 }
 
-// Waits until the thread that owns the bar has handled what was posted to it.
-void settle(HWND page) { SendMessageTimeoutA(page, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr); }
+// Returns once the program has handled what was posted to its windows: its
+// user-interface thread takes posted messages in order.
+bool afterPosted(const Running& r) { return driverAfterPosted(r.field(IDC_MAIN_PACKET_SIZE)); }
 
 std::string flag(bool on) { return on ? "1" : "0"; }
 
@@ -263,7 +264,9 @@ std::string chooseSimultaneous(const Running& r, const Dialog& d, int answer)
         return "";
     std::string text = driverMessageBoxText(box);
     driverPressButton(box, answer);
-    gone(box);
+    // Posted once the box is gone, so handled once the page has done with the answer.
+    if (!gone(box) || !afterPosted(r))
+        return "";
     return text;
 }
 
@@ -358,7 +361,6 @@ TEST(ConfigDialog, SettingsGoThroughTheDialogAndOk)
         expectShown(readDialog(d), c.shown);
         if (c.act)
             c.act(d);
-        settle(d.general);
         ASSERT_TRUE(driverClick(d.own(IDC_CONFIG_OK)));
         ASSERT_TRUE(gone(d.window));
 
@@ -556,10 +558,10 @@ TEST(ConfigPages, BarsQuestionEnabledStatesAndWidth)
         SCOPED_TRACE(s.name);
         HWND bar = driverFindChild(s.page, s.bar);
         ASSERT_TRUE(driverScroll(bar, SB_THUMBTRACK, s.start));
-        settle(s.page);
+        ASSERT_TRUE(afterPosted(r));
         ASSERT_EQ(thumb(bar), s.start);
         ASSERT_TRUE(driverScroll(bar, s.code, s.thumb));
-        settle(s.page);
+        ASSERT_TRUE(afterPosted(r));
         EXPECT_EQ(driverText(driverFindChild(s.page, s.label)), s.shows);
         EXPECT_EQ(thumb(bar), s.position);
         if (s.bar == IDC_GENERAL_CONTINUOUS_BAR) {
@@ -572,18 +574,20 @@ TEST(ConfigPages, BarsQuestionEnabledStatesAndWidth)
     // The Simultaneous question, byte for byte; No changes nothing.
     const std::string question = chooseSimultaneous(r, d, IDNO);
     EXPECT_EQ(question, kSimultaneousQuestion);
-    settle(d.general);
+    ASSERT_TRUE(afterPosted(r));
     expectShown(readDialog(d), {{"type", "0"}, {"packets caption", kPacketsCaption}, {"packets range", "1-190"},
                                 {"packets", "1000"}});
     // Yes with 100 packets: 25 streams.
     ASSERT_TRUE(driverScroll(d.g(IDC_GENERAL_PACKETS_BAR), SB_THUMBTRACK, 100));
+    ASSERT_TRUE(afterPosted(r));
+    ASSERT_EQ(driverText(d.g(IDC_GENERAL_PACKETS_LABEL)), "100");
     ASSERT_EQ(chooseSimultaneous(r, d, IDYES), question);
-    settle(d.general);
+    ASSERT_TRUE(afterPosted(r));
     expectShown(readDialog(d), {{"type", "1"}, {"packets caption", kStreamsCaption}, {"packets range", "1-25"},
                                 {"packets", "25"}, {"packets thumb", "25"}});
     // Back to Successive: caption and range, the label and thumb stay.
     ASSERT_TRUE(driverComboSelect(d.g(IDC_GENERAL_TEST_TYPE), 0));
-    settle(d.general);
+    ASSERT_TRUE(afterPosted(r));
     expectShown(readDialog(d), {{"type", "0"}, {"packets caption", kPacketsCaption}, {"packets range", "1-190"},
                                 {"packets", "25"}, {"packets thumb", "25"}});
     EXPECT_FALSE(driverFindMessageBox(r.p.pid(), kSimultaneousQuestionCaption));
@@ -611,7 +615,7 @@ TEST(ConfigPages, BarsQuestionEnabledStatesAndWidth)
         if (s.click) {
             ASSERT_TRUE(driverClick(d.m(s.click)));
         }
-        settle(d.email);
+        ASSERT_TRUE(afterPosted(r));
         expectShown(readDialog(d), {{"radios enabled", s.radios}, {"fields enabled", s.fields},
                                     {"threshold enabled", s.threshold}, {"auth", "0"}});
     }
@@ -756,12 +760,17 @@ TEST(DebugWindow, InformationLinesCopyAndTrace)
     EXPECT_EQ(information.size(), expected.size());
     expectInformation(information, kProbeSoFar);
 
-    ASSERT_TRUE(driverClick(driverFindChild(debug, IDC_DEBUG_COPY)));
+    // Pressed and waited for: the program's copy does not wait for a clipboard
+    // that someone holds open, and reading it meanwhile would be holding it.
+    DWORD_PTR pressed = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(driverFindChild(debug, IDC_DEBUG_COPY), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, kWait,
+                                    &pressed));
     std::string copied;
     for (const std::string& line : information)
         copied += line + "\r\n";
-    EXPECT_TRUE(driverWaitFor([&] { return driverClipboardText() == copied; })) << driverClipboardText().value_or("");
-    EXPECT_EQ(driverClipboardText().value_or("").find(secret), std::string::npos);
+    const std::string clipboard = driverClipboardText().value_or("(none)");
+    EXPECT_EQ(clipboard, copied);
+    EXPECT_EQ(clipboard.find(secret), std::string::npos);
 
     // Cancel leaves the window open; a folder test adds its trace.
     ASSERT_TRUE(driverClick(d.own(IDC_CONFIG_CANCEL)));
