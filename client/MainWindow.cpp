@@ -3,6 +3,8 @@
 #include "App.h"
 #include "CommandLine.h"
 #include "CsvLog.h"
+#include "HelpTopics.h"
+#include "HelpWindow.h"
 #include "NumberPicture.h"
 #include "ReportPrinter.h"
 #include "Results.h"
@@ -13,6 +15,7 @@
 #include "TestRun.h"
 #include "TestState.h"
 #include "Timer.h"
+#include "UpdateCheck.h"
 
 #include "controls.h"
 #include "form.h"
@@ -221,10 +224,11 @@ void mainFormLoadTestSettings()
     }
 }
 
+// The help window on "Command Line Mode", modal over the hidden main window.
 void commandLineHelpShow(HWND owner)
 {
-    // The help window takes this over; until then the same text in a box.
-    msgBox(commandLineHelpText(), kCommandLineHelpCaption, 0, owner);
+    helpTopicId = kHelpTopicCommandLine;
+    helpFormShow(owner, 1, 0);
 }
 
 void mainFormRunOptionList(HWND window)
@@ -499,7 +503,8 @@ LRESULT mainFormOnStart(HWND window, UINT msg, WPARAM, LPARAM)
     switch (displayMode) {
     case displayModeGraphical:
         ShowWindow(window, SW_SHOWNORMAL);
-        // The silent update check starts here when UpdateCheck is 1.
+        if (testSettings.UpdateCheck == 1)
+            updateCheckStart(0);
         if (!highResolutionTimer)
             MessageBoxA(window,
                         "Tarnwell is running in compatibility mode.  This computer\r\n"
@@ -673,8 +678,8 @@ void resultsPrint()
 
 void mainToolbarCommand(int id)
 {
-    // The configuration, network scan and help windows answer their
-    // buttons once they exist.
+    // The configuration and network scan windows answer their buttons once
+    // they exist.
     switch (id) {
     case IDC_MAIN_TB_OPEN:
         resultsFileOpen();
@@ -686,9 +691,14 @@ void mainToolbarCommand(int id)
         resultsPrint();
         break;
     case IDC_MAIN_TB_TYPICAL:
+        helpTopicId = kHelpTopicTypical;
+        helpFormShow(mainWindow, 0, 0);
+        break;
+    case IDC_MAIN_TB_HELP:
+        helpFormShow(mainWindow, 0, 0);
+        break;
     case IDC_MAIN_TB_CONFIG:
     case IDC_MAIN_TB_NETWORK:
-    case IDC_MAIN_TB_HELP:
     default:
         break;
     }

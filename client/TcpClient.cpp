@@ -3,11 +3,8 @@
 #include "Protocol.h"
 
 #include "fw_base.h"
-#include "sysinfo.h"
+#include "netclient.h"
 
-#include <ws2tcpip.h>
-
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -41,33 +38,10 @@ TcpLink& TcpLink::operator=(TcpLink&& other) noexcept
 int TcpLink::open(const std::string& host, int port, int waitMs)
 {
     close();
-    error_ = 0;
-    if (!winsockStartup() || port < 1 || port > 65535)
-        return error_ = 57;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<u_short>(port));
-    to.sin_addr.s_addr = inet_addr(host.c_str());
-    if (to.sin_addr.s_addr == INADDR_NONE) {
-        hostent* he = host.empty() ? nullptr : gethostbyname(host.c_str());
-        if (!he || he->h_addrtype != AF_INET || !he->h_addr_list[0])
-            return error_ = 57;
-        std::memcpy(&to.sin_addr, he->h_addr_list[0], sizeof to.sin_addr);
-    }
-    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (s == INVALID_SOCKET)
-        return error_ = socketErrorNumber();
-    // Small replies and data lines must never wait inside a timed span.
-    BOOL noDelay = TRUE;
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
-    DWORD wait = static_cast<DWORD>(waitMs);
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
-    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
-    if (::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == SOCKET_ERROR) {
-        error_ = socketErrorNumber();
-        closesocket(s);
+    SOCKET s;
+    error_ = tcpOpen(host, port, waitMs, s);
+    if (error_ != 0)
         return error_;
-    }
     socket_ = s;
     reader_.attach(s);
     return 0;
@@ -87,14 +61,9 @@ bool TcpLink::sendText(std::string_view text)
         error_ = 57;
         return false;
     }
-    while (!text.empty()) {
-        int chunk = text.size() > 0x40000000 ? 0x40000000 : static_cast<int>(text.size());
-        int sent = ::send(socket_, text.data(), chunk, 0);
-        if (sent == SOCKET_ERROR || sent == 0) {
-            error_ = socketErrorNumber();
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(sent));
+    if (!tcpSendAll(socket_, text)) {
+        error_ = socketErrorNumber();
+        return false;
     }
     return true;
 }
