@@ -62,8 +62,16 @@ TcpReceiveEnd tcpReceiveAll(SOCKET s, std::size_t most, std::size_t piece, std::
         int got = ::recv(s, buffer.data(), wanted, 0);
         if (got == 0)
             return TcpReceiveEnd::closed;
-        if (got == SOCKET_ERROR)
-            return WSAGetLastError() == WSAETIMEDOUT ? TcpReceiveEnd::timedOut : TcpReceiveEnd::failed;
+        if (got == SOCKET_ERROR) {
+            switch (WSAGetLastError()) {
+            case WSAETIMEDOUT:
+                return TcpReceiveEnd::timedOut;
+            case WSAECONNRESET:
+                return TcpReceiveEnd::reset;
+            default:
+                return TcpReceiveEnd::failed;
+            }
+        }
         text.append(buffer.data(), static_cast<std::size_t>(got));
     }
     return TcpReceiveEnd::full;

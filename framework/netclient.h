@@ -20,6 +20,7 @@ bool tcpSendAll(SOCKET s, std::string_view text);
 // How a whole reply was taken.
 enum class TcpReceiveEnd {
     closed,    // the peer closed the connection
+    reset,     // the peer reset it, after what it had sent
     full,      // `most` bytes are in; the rest is not read
     timedOut,  // a wait passed without data
     failed,    // a receive failed

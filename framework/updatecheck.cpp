@@ -47,15 +47,18 @@ std::string updateVersionFetch(const std::string& host, const std::string& versi
     SOCKET s;
     if (tcpOpen(host, 80, kUpdateWaitMs, s) != 0)
         return "";
-    bool sent = true;
+    // A host may answer as soon as the request's first empty line is in,
+    // and reset the connection when it closes with the last one unread: a
+    // send that fails then does not lose the answer already on its way.
     for (const std::string& piece : updateRequestPieces(versionAddress))
-        sent = sent && tcpSendAll(s, piece);
+        if (!tcpSendAll(s, piece))
+            break;
     // A reply often comes in several pieces, the headers first: it is read
-    // until the host closes the connection (HTTP/1.0) or the room is full.
+    // until the host closes or resets the connection, or the room is full.
     std::string reply;
-    TcpReceiveEnd end = sent ? tcpReceiveAll(s, kUpdateReplyMost, kUpdateReplyMost, reply) : TcpReceiveEnd::failed;
+    TcpReceiveEnd end = tcpReceiveAll(s, kUpdateReplyMost, kUpdateReplyMost, reply);
     closesocket(s);
-    return end == TcpReceiveEnd::closed || end == TcpReceiveEnd::full ? reply : "";
+    return end == TcpReceiveEnd::closed || end == TcpReceiveEnd::reset || end == TcpReceiveEnd::full ? reply : "";
 }
 
 void updateProductSet(const UpdateProduct& p)

@@ -3,6 +3,7 @@
 // and a TWL_Server.exe of its own on a free port.
 #pragma once
 
+#include "MainWindow.h"
 #include "installed_program.h"
 #include "loopback_port.h"
 
@@ -81,6 +82,22 @@ public:
 private:
     std::string path_;
 };
+
+// Tarnwell.exe started in graphical mode: its main window and its toolbar.
+struct ClientRun {
+    DriverProcess p;
+    HWND form = nullptr;
+    HWND toolbar = nullptr;
+};
+
+inline ClientRun startClient(const Install& in)
+{
+    ClientRun r;
+    r.p = start(in);
+    r.form = driverWaitWindow(r.p.pid(), kMainClass, "Tarnwell", kWait);
+    r.toolbar = driverFindChild(r.form, IDC_MAIN_TOOLBAR);
+    return r;
+}
 
 // TWL_Server.exe from a folder of its own, listening on a free port.
 struct ServerRun {

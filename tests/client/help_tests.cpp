@@ -105,11 +105,10 @@ void expectTreeIs(HWND tree, const std::vector<Expected>& expected)
 
 TEST(HelpWindow, ButtonsTreeTwoWindowsScrollCursorAndLinks)
 {
-    Install in = install("help_window");
-    DriverProcess p = start(in);
-    HWND main = driverWaitWindow(p.pid(), kMainClass, "Tarnwell", kWait);
-    ASSERT_TRUE(main);
-    HWND toolbar = driverFindChild(main, IDC_MAIN_TOOLBAR);
+    ClientRun c = startClient(install("help_window"));
+    ASSERT_TRUE(c.form);
+    const DriverProcess& p = c.p;
+    HWND main = c.form, toolbar = c.toolbar;
 
     // Help: the overview, with "Instructions" expanded.
     ASSERT_TRUE(driverToolbarClick(toolbar, IDC_MAIN_TB_HELP));
