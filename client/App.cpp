@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "Settings.h"
 #include "CommandLine.h"
+#include "UpdateCheck.h"
 
 #include "form.h"
 #include "fw_base.h"
@@ -83,6 +84,7 @@ int appMain(HINSTANCE instance, HINSTANCE ignored, const char* commandLine, int 
     messagePumpHookFn = messagePumpHook;
     appInfo.instance = instance;
     appInfoInit();
+    updateProductSet(clientUpdateProduct());
     commandLineText = commandLine ? commandLine : "";
     INT_PTR result = 0;
     if (appStartHook(instance, ignored, commandLine, ignoredShow) == 0) {

@@ -102,34 +102,3 @@ std::string invalidOptionsText(const std::string& errors)
     return "Some Command Line Options are invalid..." + std::string(10, ' ') + "\r\n\r\n" + errors +
            "\r\nPlease fix your command line.";
 }
-
-std::string commandLineHelpText()
-{
-    return "Command Line Mode\r\n\r\n"
-           "/Mode (Folder or Server IP,Test Type,Packet Size,# of Test Packets/Streams,Continuous Mode,Wait Time, "
-           "Bypass Drive's Write Cache,Speed Measurement, Email Results,Log Results,Custom Log Folder, Log Notes)\r\n\r\n"
-           "Examples:\r\n"
-           "    Tarnwell /D1 (N:\\Test,0,1000000,10,0,0,0,1,1,1,,Test)\r\n"
-           "    Tarnwell /D2 (192.168.0.1,0,1000000,10,0,0,0,1,1,1)\r\n\r\n"
-           "Modes:\r\n"
-           "    /?  This help screen\r\n"
-           "    /D1  Runs with the options from the command line, shows the progress bars and then the results\r\n"
-           "    /D2  The same with only the progress bars, no results or errors\r\n"
-           "    /D3  The same, completely silent\r\n\r\n"
-           "Folder or Server IP:  a folder, or a server's name or IP address, optionally followed by a colon and "
-           "a port number\r\n"
-           "Test Type (0=Successive, 1=Simultaneous):\r\n"
-           "Packet Size (1000-9663676416 bytes):\r\n"
-           "Number of Test Packets (1-1000):  successive testing\r\n"
-           "Number of Streams (1-25):  simultaneous testing (at most 2 to a folder)\r\n"
-           "Continuous Mode (0-25):  0 do not repeat, 1-24 repeat for that many hours, 25 repeat until stopped\r\n"
-           "Wait Time (1-3600):  seconds between repeated tests\r\n"
-           "Bypass Drive's Write Cache (0=No, 1=Yes):\r\n"
-           "Speed Measurement (0-5):  (0)=Gbps, (1)=Mbps, (2)=Kbps, (3)=GBps, (4)=MBps, (5)=KBps\r\n"
-           "Email Results (0-1) or (1000-1000000000 bps):  0 no e-mail, 1 e-mail the average results, a number of "
-           "bits per second e-mails the average results only as an alert below it; the e-mail settings must have "
-           "been set up in the configuration first\r\n"
-           "Log Results (0-4):  0 do not log, 1 average, 2 maximum, 3 minimum, 4 all\r\n"
-           "Custom Log Folder:  a folder for the log, empty for the default\r\n"
-           "Log Notes (Optional):  text added to the log notes";
-}

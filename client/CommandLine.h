@@ -1,5 +1,5 @@
 // The command line: the run mode, the option list of an unattended run and
-// its checks, and the command-line help.
+// its checks.
 #pragma once
 
 #include "Settings.h"
@@ -48,5 +48,3 @@ std::string optionListErrors(const std::string& targetText, const TestSettings& 
 inline constexpr const char* kInvalidOptionsCaption = "Invalid Command Line Options";
 std::string invalidOptionsText(const std::string& errors);
 
-inline constexpr const char* kCommandLineHelpCaption = "Command Line Mode";
-std::string commandLineHelpText();

@@ -4,6 +4,8 @@
 #include "CommandLine.h"
 #include "ConfigWindow.h"
 #include "CsvLog.h"
+#include "HelpTopics.h"
+#include "HelpWindow.h"
 #include "LogViewer.h"
 #include "NumberPicture.h"
 #include "ReportPrinter.h"
@@ -15,6 +17,7 @@
 #include "TestRun.h"
 #include "TestState.h"
 #include "Timer.h"
+#include "UpdateCheck.h"
 
 #include "controls.h"
 #include "form.h"
@@ -223,10 +226,11 @@ void mainFormLoadTestSettings()
     }
 }
 
+// The help window on "Command Line Mode", modal over the hidden main window.
 void commandLineHelpShow(HWND owner)
 {
-    // The help window takes this over; until then the same text in a box.
-    msgBox(commandLineHelpText(), kCommandLineHelpCaption, 0, owner);
+    helpTopicId = kHelpTopicCommandLine;
+    helpFormShow(owner, 1, 0);
 }
 
 void mainFormRunOptionList(HWND window)
@@ -501,7 +505,8 @@ LRESULT mainFormOnStart(HWND window, UINT msg, WPARAM, LPARAM)
     switch (displayMode) {
     case displayModeGraphical:
         ShowWindow(window, SW_SHOWNORMAL);
-        // The silent update check starts here when UpdateCheck is 1.
+        if (testSettings.UpdateCheck == 1)
+            updateCheckStart(0);
         if (!highResolutionTimer)
             MessageBoxA(window,
                         "Tarnwell is running in compatibility mode.  This computer\r\n"
@@ -678,7 +683,7 @@ void resultsPrint()
 
 void mainToolbarCommand(int id)
 {
-    // The network scan and help windows answer their buttons once they exist.
+    // The network scan window answers its button once it exists.
     switch (id) {
     case IDC_MAIN_TB_OPEN:
         resultsFileOpen();
@@ -689,12 +694,17 @@ void mainToolbarCommand(int id)
     case IDC_MAIN_TB_PRINT:
         resultsPrint();
         break;
+    case IDC_MAIN_TB_TYPICAL:
+        helpTopicId = kHelpTopicTypical;
+        helpFormShow(mainWindow, 0, 0);
+        break;
+    case IDC_MAIN_TB_HELP:
+        helpFormShow(mainWindow, 0, 0);
+        break;
     case IDC_MAIN_TB_CONFIG:
         configFormShow(mainWindow, 1, 0);
         break;
-    case IDC_MAIN_TB_TYPICAL:
     case IDC_MAIN_TB_NETWORK:
-    case IDC_MAIN_TB_HELP:
     default:
         break;
     }

@@ -3,11 +3,8 @@
 #include "Protocol.h"
 
 #include "fw_base.h"
-#include "sysinfo.h"
+#include "netclient.h"
 
-#include <ws2tcpip.h>
-
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -38,44 +35,11 @@ TcpLink& TcpLink::operator=(TcpLink&& other) noexcept
     return *this;
 }
 
-int tcpConnect(const std::string& host, int port, int waitMs, SOCKET& connection)
-{
-    connection = INVALID_SOCKET;
-    if (!winsockStartup() || port < 1 || port > 65535)
-        return 57;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<u_short>(port));
-    to.sin_addr.s_addr = inet_addr(host.c_str());
-    if (to.sin_addr.s_addr == INADDR_NONE) {
-        hostent* he = host.empty() ? nullptr : gethostbyname(host.c_str());
-        if (!he || he->h_addrtype != AF_INET || !he->h_addr_list[0])
-            return 57;
-        std::memcpy(&to.sin_addr, he->h_addr_list[0], sizeof to.sin_addr);
-    }
-    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (s == INVALID_SOCKET)
-        return socketErrorNumber();
-    // Small replies and data lines must never wait inside a timed span.
-    BOOL noDelay = TRUE;
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
-    DWORD wait = static_cast<DWORD>(waitMs);
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
-    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
-    if (::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == SOCKET_ERROR) {
-        int error = socketErrorNumber();
-        closesocket(s);
-        return error;
-    }
-    connection = s;
-    return 0;
-}
-
 int TcpLink::open(const std::string& host, int port, int waitMs)
 {
     close();
-    SOCKET s = INVALID_SOCKET;
-    error_ = tcpConnect(host, port, waitMs, s);
+    SOCKET s;
+    error_ = tcpOpen(host, port, waitMs, s);
     if (error_ != 0)
         return error_;
     socket_ = s;
@@ -89,18 +53,6 @@ void TcpLink::close()
         closesocket(socket_);
     socket_ = INVALID_SOCKET;
     reader_.attach(INVALID_SOCKET);
-}
-
-bool tcpSendAll(SOCKET connection, std::string_view text)
-{
-    while (!text.empty()) {
-        int chunk = text.size() > 0x40000000 ? 0x40000000 : static_cast<int>(text.size());
-        int sent = ::send(connection, text.data(), chunk, 0);
-        if (sent == SOCKET_ERROR || sent == 0)
-            return false;
-        text.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
 }
 
 bool TcpLink::sendText(std::string_view text)

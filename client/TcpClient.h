@@ -11,14 +11,6 @@
 
 inline constexpr int kTestWaitMs = 60000;
 
-// A connection to host (a dotted address or a name) at port, whose sends and
-// receives each wait at most waitMs; the connect itself waits as long as the
-// system does. 0, or the error number of the failed step; a port outside 1
-// to 65535 fails like an unreachable host and is never tried.
-int tcpConnect(const std::string& host, int port, int waitMs, SOCKET& connection);
-// The whole text, waiting for the connection as needed; false when a send failed.
-bool tcpSendAll(SOCKET connection, std::string_view text);
-
 class TcpLink {
 public:
     TcpLink();

@@ -374,6 +374,15 @@ LRESULT treeViewSetItemParam(HWND t, HTREEITEM item, LPARAM value)
 // ---- other controls ------------------------------------------------------------------
 
 int imageListAddIcon(HIMAGELIST list, HICON icon) { return ImageList_ReplaceIcon(list, -1, icon); }
+
+void iconControlLoad(HWND iconControl, const char* resourceName)
+{
+    RECT r{};
+    GetClientRect(iconControl, &r);
+    HANDLE image = LoadImageA(GetModuleHandleA(nullptr), resourceName, IMAGE_ICON, r.right - r.left, r.bottom - r.top,
+                              LR_SHARED);
+    SendMessageA(iconControl, STM_SETICON, reinterpret_cast<WPARAM>(image), 0);
+}
 LRESULT progressSetPos(HWND bar, int pos) { return SendMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(pos), 0); }
 int scrollBarSetPos(HWND bar, int pos, BOOL redraw) { return SetScrollPos(bar, SB_CTL, pos, redraw); }
 BOOL scrollBarSetRange(HWND bar, int lo, int hi, BOOL redraw) { return SetScrollRange(bar, SB_CTL, lo, hi, redraw); }

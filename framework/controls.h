@@ -95,6 +95,8 @@ LRESULT treeViewSetItemParam(HWND tree, HTREEITEM item, LPARAM value);
 
 // Other controls
 int imageListAddIcon(HIMAGELIST list, HICON icon);
+// Shows the program's icon resource in an icon control, loaded (shared) at the control's client size.
+void iconControlLoad(HWND iconControl, const char* resourceName);
 LRESULT progressSetPos(HWND bar, int position);
 int scrollBarSetPos(HWND bar, int position, BOOL redraw);
 BOOL scrollBarSetRange(HWND bar, int minimum, int maximum, BOOL redraw);

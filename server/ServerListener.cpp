@@ -5,6 +5,7 @@
 #include "ServerLog.h"
 #include "ServerSession.h"
 #include "ServerText.h"
+#include "ServerWan.h"
 #include "ServerWindow.h"
 
 #include "controls.h"
@@ -238,9 +239,11 @@ int serverTimerTick()
             slotThread[i] = nullptr;
         }
     }
-    // The WAN address lookup, once it exists, starts again every 150 ticks.
-    if (++wanLookupTickCount >= 150)
+    // The WAN address lookup starts again every 150 ticks (five minutes).
+    if (++wanLookupTickCount >= 150) {
         wanLookupTickCount = 0;
+        wanAddressLookupStart();
+    }
     return 0;
 }
 

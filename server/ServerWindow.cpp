@@ -2,9 +2,12 @@
 
 #include "ServerFramework.h"
 #include "ServerGlobals.h"
+#include "ServerHelpWindow.h"
 #include "ServerListener.h"
 #include "ServerLog.h"
 #include "ServerText.h"
+#include "ServerWan.h"
+#include "ServerWanText.h"
 
 #include "controls.h"
 #include "form.h"
@@ -32,7 +35,7 @@ constexpr DWORD kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
 // clang-format off
 const ControlSpec serverMainControls[] = {
     {"BUTTON", &serverStatusGroup, IDC_SERVER_STATUS_GROUP, "Server Status", 8, 2, 367, 34, WS_VISIBLE | BS_GROUPBOX, WS_EX_TRANSPARENT, kFontStatus, false, kNoColours, "", ""},
-    {"STATIC", &serverWanLabel, IDC_SERVER_WAN_LABEL, "WAN IP: None", 239, 18, 130, 16, WS_VISIBLE | kLabel, 0, kFontSmall, false, kLabelColours, "", ""},
+    {"STATIC", &serverWanLabel, IDC_SERVER_WAN_LABEL, kWanAcquiringText, 239, 18, 130, 16, WS_VISIBLE | kLabel, 0, kFontSmall, false, kLabelColours, "", ""},
     {"BUTTON", nullptr, IDC_SERVER_FILES_GROUP, "", 259, 282, 170, 62, WS_VISIBLE | BS_GROUPBOX, WS_EX_TRANSPARENT, kFontSmall, false, kNoColours, "", ""},
     {"STATIC", nullptr, IDC_SERVER_IP_LABEL, "IP:", 14, 287, 12, 16, WS_VISIBLE | kLabel, 0, kFontSmall, false, kLabelColours, "", ""},
     {"BUTTON", &serverLogCheck, IDC_SERVER_LOG_CHECK, "Keep Log File", 264, 296, 88, 16, WS_VISIBLE | kCheck, 0, kFontSmall, false, kLabelColours, "", ""},
@@ -212,6 +215,7 @@ LRESULT serverMainFormOnCreate(HWND form, INT_PTR)
     if (gethostname(host, sizeof host) == 0)
         serverHostName = host;
     serverNicListFill();
+    wanAddressLookupStart();
     serverListenStart();
 
     if (WindowData* wd = windowDataOf(form)) {
@@ -245,6 +249,6 @@ LRESULT serverResetClick()
 
 LRESULT serverHelpClick()
 {
-    // The help window comes with its own change; until then the icon does nothing.
+    serverHelpFormShow(serverMainWindow, 0, 0);
     return 0;
 }

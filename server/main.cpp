@@ -1,6 +1,7 @@
 // TWL_Server.exe: start-up and shut-down.
 #include "ServerFramework.h"
 #include "ServerGlobals.h"
+#include "ServerUpdate.h"
 #include "ServerWindow.h"
 
 #include "form.h"
@@ -37,6 +38,7 @@ int serverAppMain(HINSTANCE instance, HINSTANCE, const char*, int)
     richEditLoadLibrary(&richEditModule, &richEditClassName);
     serverControlIdsInit();
     serverAppInfoInit(instance);
+    updateProductSet(serverUpdateProduct());
     winsockStartup();
     formFontFactory = serverFontFromSpec;
     messagePumpHookFn = serverMessagePumpHook;

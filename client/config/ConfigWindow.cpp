@@ -4,6 +4,8 @@
 #include "ConfigGeneralPage.h"
 #include "ConfigLabels.h"
 #include "DebugWindow.h"
+#include "HelpTopics.h"
+#include "HelpWindow.h"
 #include "MainWindow.h"
 #include "Results.h"
 #include "Settings.h"
@@ -17,7 +19,6 @@
 #include <commctrl.h>
 
 HWND configWindow = nullptr;
-int helpTopicId = 0;
 
 namespace {
 
@@ -299,6 +300,6 @@ LRESULT configFormCancelClick()
 LRESULT configFormHelpClick()
 {
     helpTopicId = tabGetCurSel(configTab) == 0 ? kHelpTopicConfigGeneral : kHelpTopicConfigEmail;
-    // The help window opens here, beside the dialog, once it exists.
+    helpFormShow(mainWindow, 0, 0);
     return 0;
 }

@@ -15,14 +15,8 @@ enum : int {
     IDC_CONFIG_HELP = 1001,
 };
 
-// The help topics of the two pages.
-inline constexpr int kHelpTopicConfigGeneral = 237;
-inline constexpr int kHelpTopicConfigEmail = 238;
-
 // The dialog while it exists; 0 otherwise.
 extern HWND configWindow;
-// The help topic to show next: set by Help here, read by the help window.
-extern int helpTopicId;
 
 INT_PTR configFormShow(HWND parent, int modal, INT_PTR userValue);
 LRESULT CALLBACK configFormWndProc(HWND window, UINT msg, WPARAM wp, LPARAM lp);

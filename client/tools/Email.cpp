@@ -2,11 +2,11 @@
 
 #include "App.h"
 #include "EmailText.h"
-#include "TcpClient.h"
 
 #include "fw_base.h"
 #include "inifile.h"
 #include "linereader.h"
+#include "netclient.h"
 #include "sysinfo.h"
 
 #include <objbase.h>
@@ -47,7 +47,7 @@ public:
 
     bool open(const std::string& host, int port, int waitMs)
     {
-        if (tcpConnect(host, port, waitMs, socket_) != 0)
+        if (tcpOpen(host, port, waitMs, socket_) != 0)
             return false;
         reader_.attach(socket_);
         return true;

@@ -1,5 +1,6 @@
 // The real Tarnwell.exe, copied into a program folder of its own, started
 // with settings-file fixtures and command lines, and driven from outside.
+#include "HelpWindow.h"
 #include "MainWindow.h"
 #include "installed_program.h"
 
@@ -15,12 +16,27 @@
 namespace {
 
 constexpr const char* kInvalidCaption = "Invalid Command Line Options";
-constexpr const char* kHelpCaption = "Command Line Mode";
+constexpr const char* kHelpClass = "FORM_TARNWELL_HELPTWL_CLASS:";
 constexpr DWORD kNoBoxWait = 5000;  // how long a box that does not come is waited for
 
 std::string settingsFolder(const std::string& file) { return file.substr(0, file.rfind('\\') + 1); }
 
 std::string userFolder() { return specialFolderPath(CSIDL_APPDATA) + "\\Kestrova\\Tarnwell\\"; }
+
+// The command-line help: the help window on "Command Line Mode", closed
+// after its text was read. The selected topic's title, a line end and the
+// text; "" when no help window came.
+std::string takeCommandLineHelp(const DriverProcess& p)
+{
+    HWND help = driverWaitWindow(p.pid(), kHelpClass, "Tarnwell Help", kWait);
+    if (!help)
+        return "";
+    HWND pane = driverFindChild(help, IDC_HELP_TEXT);
+    driverWaitFor([&] { return !driverText(pane).empty(); });
+    std::string shown = driverTreeSelection(driverFindChild(help, IDC_HELP_TREE)).text + "\n" + driverText(pane);
+    driverClose(help);
+    return shown;
+}
 
 std::string invalidText(const std::string& lines)
 {
@@ -243,7 +259,7 @@ TEST(CommandLine, InvalidListsShowEveryFailureThenTheHelp)
         DriverProcess p = start(in, c.args);
         EXPECT_EQ(takeBox(p, kInvalidCaption), invalidText(c.lines));
         EXPECT_EQ(driverFindWindow(p.pid(), kMainClass), nullptr);
-        EXPECT_EQ(takeBox(p, kHelpCaption).substr(0, 19), "Command Line Mode\r\n");
+        EXPECT_EQ(takeCommandLineHelp(p).substr(0, 36), "Command Line Mode\nCommand Line Mode\r");
         EXPECT_EQ(driverWaitExit(p, kWait), 87);
     }
     // Nothing of the test settings reaches the settings file in these modes.
@@ -256,10 +272,12 @@ TEST(CommandLine, HelpModeShowsTheHelpAndEnds)
     for (const char* args : {"/?", "/X (C:\\X,0,1000000,10)", "hello"}) {
         SCOPED_TRACE(args);
         DriverProcess p = start(in, args);
-        std::string help = takeBox(p, kHelpCaption);
+        ASSERT_TRUE(driverWaitWindow(p.pid(), kHelpClass, "Tarnwell Help", kWait));
+        EXPECT_EQ(driverFindWindow(p.pid(), kMainClass), nullptr);
+        std::string help = takeCommandLineHelp(p);
+        EXPECT_EQ(help.substr(0, 36), "Command Line Mode\nCommand Line Mode\r");
         EXPECT_NE(help.find("/Mode (Folder or Server IP,Test Type,Packet Size,# of Test Packets/Streams,"), std::string::npos);
         EXPECT_NE(help.find("Tarnwell /D1 (N:\\Test,0,1000000,10,0,0,0,1,1,1,,Test)"), std::string::npos);
-        EXPECT_EQ(driverFindWindow(p.pid(), kMainClass), nullptr);
         EXPECT_EQ(driverWaitExit(p, kWait), 0);
     }
 }

@@ -1,5 +1,7 @@
 #include "twdriver.h"
 
+#include <tlhelp32.h>
+
 #include <cstring>
 
 namespace {
@@ -157,7 +159,13 @@ std::string treeText(RemoteBuffer& buf, HWND tree, HTREEITEM item) {
 
 void collectTree(RemoteBuffer& buf, HWND tree, HTREEITEM first, int depth, std::vector<DriverTreeItem>& out) {
     for (HTREEITEM item = first; item; item = treeNext(tree, item, TVGN_NEXT)) {
-        out.push_back({item, depth, treeText(buf, tree, item)});
+        TVITEMA tv{};
+        tv.mask = TVIF_PARAM | TVIF_STATE | TVIF_HANDLE;
+        tv.hItem = item;
+        tv.stateMask = TVIS_EXPANDED;
+        const bool read = buf.send(tree, TVM_GETITEMA, 0, &tv, sizeof tv).value_or(0) && buf.read(buf.at(0), &tv, sizeof tv);
+        out.push_back({item, depth, treeText(buf, tree, item), read ? tv.lParam : 0,
+                       read && (tv.state & TVIS_EXPANDED) != 0});
         collectTree(buf, tree, treeNext(tree, item, TVGN_CHILD), depth + 1, out);
     }
 }
@@ -344,7 +352,12 @@ bool driverIsVisible(HWND wnd) { return IsWindowVisible(wnd); }
 bool driverIsChecked(HWND button) { return sendInt(button, BM_GETCHECK) == BST_CHECKED; }
 
 bool driverClick(HWND button) {
-    return driverIsEnabled(button) && driverIsVisible(button) && PostMessageA(button, BM_CLICK, 0, 0);
+    if (!driverIsEnabled(button) || !driverIsVisible(button)) return false;
+    if (lstrcmpiA(driverClassName(button).c_str(), "Static") != 0) return PostMessageA(button, BM_CLICK, 0, 0);
+    RECT r{};
+    GetClientRect(button, &r);
+    const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+    return PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, at) && PostMessageA(button, WM_LBUTTONUP, 0, at);
 }
 
 bool driverClose(HWND top) { return PostMessageA(top, WM_SYSCOMMAND, SC_CLOSE, 0); }
@@ -710,6 +723,47 @@ bool driverMouseMove(POINT screen) {
     in.mi.dy = MulDiv(screen.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
     in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     return SendInput(1, &in, sizeof in) == 1;
+}
+
+HCURSOR driverCursor() {
+    CURSORINFO info{};
+    info.cbSize = sizeof info;
+    return GetCursorInfo(&info) ? info.hCursor : nullptr;
+}
+
+DWORD driverWindowThread(HWND wnd) { return IsWindow(wnd) ? GetWindowThreadProcessId(wnd, nullptr) : 0; }
+
+DWORD driverNewestThread(HWND wnd) {
+    const DWORD pid = processOf(wnd);
+    HANDLE snapshot = pid ? CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0) : INVALID_HANDLE_VALUE;
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    DWORD newest = 0;
+    ULONGLONG newestTime = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != pid) continue;
+        HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID);
+        FILETIME created{}, exited{}, kernel{}, user{};
+        if (thread && GetThreadTimes(thread, &created, &exited, &kernel, &user)) {
+            const ULONGLONG t = (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+            if (t >= newestTime) {
+                newestTime = t;
+                newest = entry.th32ThreadID;
+            }
+        }
+        if (thread) CloseHandle(thread);
+    }
+    CloseHandle(snapshot);
+    return newest;
+}
+
+bool driverWaitThreadEnd(DWORD threadId, DWORD timeoutMs) {
+    HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, threadId);
+    if (!thread) return true;
+    const bool ended = WaitForSingleObject(thread, timeoutMs) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    return ended;
 }
 
 std::string driverWaitToolTip(DWORD pid, DWORD timeoutMs) {

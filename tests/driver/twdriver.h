@@ -67,7 +67,9 @@ bool driverIsEnabled(HWND wnd);
 bool driverIsVisible(HWND wnd);
 bool driverIsChecked(HWND button);
 // Posted, so a click that opens a modal box returns at once. A disabled or
-// hidden control cannot be clicked by a person either: false.
+// hidden control cannot be clicked by a person either: false. A static text
+// gets the mouse's press and release, so it tells its parent only when it
+// was made to (SS_NOTIFY).
 bool driverClick(HWND button);
 // Asks the window to close, as its close box would.
 bool driverClose(HWND top);
@@ -115,6 +117,8 @@ struct DriverTreeItem {
     HTREEITEM item = nullptr;
     int depth = 0;  // 0 for a root
     std::string text;
+    LPARAM value = 0;       // the item's own value
+    bool expanded = false;  // its children are shown
 };
 std::vector<DriverTreeItem> driverTreeItems(HWND tree);
 DriverTreeItem driverTreeSelection(HWND tree);  // item is null if none
@@ -192,6 +196,15 @@ bool driverAfterPosted(HWND edit, DWORD timeoutMs = driverDefaultWait);
 
 // Moves the mouse pointer to a point of the screen, as a person's hand would.
 bool driverMouseMove(POINT screen);
+// The cursor shown now (of the foreground window's thread); 0 when it cannot be read.
+HCURSOR driverCursor();
+
+// Threads of a program: the one that runs a window, the one created last in
+// the window's process, and the wait for a thread's end (true at once when
+// the thread is gone).
+DWORD driverWindowThread(HWND wnd);
+DWORD driverNewestThread(HWND wnd);
+bool driverWaitThreadEnd(DWORD threadId, DWORD timeoutMs = driverDefaultWait);
 // The text of a tooltip that the process shows, once one with text is visible; "" on time-out.
 std::string driverWaitToolTip(DWORD pid, DWORD timeoutMs = driverDefaultWait);
 // Rests the pointer on a point, stirring it by a pixel now and then as a hand

@@ -5,6 +5,7 @@
 #include "inifile.h"
 #include "sysinfo.h"
 #include "test_files.h"
+#include "updatecheck.h"
 
 #include <shlobj.h>
 
@@ -287,4 +288,36 @@ TEST(System, VersionsAndFolders)
     FreeLibrary(module);
     EXPECT_TRUE(winsockStartup());
     EXPECT_TRUE(winsockStartup());
+}
+
+TEST(UpdateCheck, RequestReplyAndVersionRules)
+{
+    EXPECT_EQ(updateRequestPieces("http://h/files/T.ver"),
+              (std::vector<std::string>{"GET  http://h/files/T.ver  HTTP/1.0\r\n", "\r\n", "\r\n"}));
+    struct Case {
+        const char* reply;
+        const char* body;
+    } replies[] = {
+        {"HTTP/1.1 200 OK\r\nServer: x\r\n\r\n3.6\r\n", "3.6\r\n"},
+        {"HTTP/1.0 200\r\n\r\n4", "4"},
+        {"HTTP/1.1 200 OK\r\nA: b\r\n\r\n3.6\r\n\r\nmore", "3.6\r\n\r\nmore"},
+        {"HTTP/1.1 200 OK\r\nA: b\r\n", ""},                           // headers only
+        {"HTTP/1.1 404 Not Found\r\n\r\n404 page not found", ""},       // only a 200 counts
+        {"HTTP/1.1 2000 OK\r\n\r\n3.6", ""},
+        {"HTTP/2.0 200 OK\r\n\r\n3.6", ""},
+        {"3.6\r\n\r\n3.6", ""},
+        {"", ""},
+    };
+    for (const Case& c : replies)
+        EXPECT_EQ(updateReplyBody(c.reply), c.body) << c.reply;
+    struct Version {
+        const char* published;
+        UpdateOutcome outcome;
+    } versions[] = {
+        {"3.6\r\n", UpdateOutcome::newer},  {"3.51", UpdateOutcome::newer},     {"4", UpdateOutcome::newer},
+        {"3.5", UpdateOutcome::latest},     {"3.5.1", UpdateOutcome::latest},   {"3.10", UpdateOutcome::latest},
+        {" 3.4", UpdateOutcome::latest},    {"", UpdateOutcome::notAvailable},  {"v3.6", UpdateOutcome::notAvailable},
+    };
+    for (const Version& v : versions)
+        EXPECT_EQ(updateOutcomeOf(v.published, "3.5"), v.outcome) << v.published;
 }

@@ -1,5 +1,6 @@
 // The server's texts and formats, called directly.
 #include "ServerText.h"
+#include "ServerWanText.h"
 
 #include <gtest/gtest.h>
 
@@ -150,3 +151,29 @@ TEST(Window, SizeFollowsTheEdition)
 }
 
 } // namespace
+
+TEST(WanAddress, ExtractionBetweenTheMarkers)
+{
+    struct Case {
+        const char* reply;
+        int service;
+        const char* address;
+    } cases[] = {
+        {"<body>Current IP Address: 203.0.113.7</body>", 0, "203.0.113.7"},
+        {"IPADDR=203.0.113.7--", 1, "203.0.113.7"},
+        {"Internet Connection  198.51.100.3 --x--", 2, "198.51.100.3"},
+        {"IP Address: 1.2.3<", 0, "1.2.3"},
+        {"ip address: 203.0.113.7<", 0, ""},          // markers match byte for byte
+        {"IPADDR=203.0.113.7", 1, "203.0.113.7"},     // no end marker: the rest
+        {"IP Address: a<IP Address: b<", 0, "a"},     // the first start marker
+        {"", 2, ""},
+    };
+    for (const Case& c : cases) {
+        const WanAddressService& s = wanAddressServices()[c.service];
+        EXPECT_EQ(wanAddressFrom(c.reply, s.startMarker, s.endMarker), c.address) << c.reply;
+    }
+    EXPECT_FALSE(wanAddressAccepted("1.2.34"));
+    EXPECT_TRUE(wanAddressAccepted("1.2.3.4"));
+    EXPECT_EQ(wanServiceRequest("h.example"), "GET / HTTP/1.0\r\nHost: h.example\r\n\r\n");
+    EXPECT_EQ(wanLabelText("203.0.113.7"), "WAN IP: 203.0.113.7");
+}

@@ -1,0 +1,45 @@
+#include "UpdateCheck.h"
+
+#include "App.h"
+#include "HelpWindow.h"
+
+#include <string>
+
+namespace {
+
+HWND updateOwner() { return helpWindow.load(); }
+
+} // namespace
+
+UpdateProduct clientUpdateProduct()
+{
+    UpdateProduct p;
+    p.runningVersion = std::to_string(appInfo.productVersion.major) + "." + std::to_string(appInfo.productVersion.minor);
+    p.caption = "Tarnwell Online Update";
+    p.versionFile = "Tarnwell.ver";
+    p.installerFile = "Tarnwell_Setup.exe";
+    p.className = "FORM_TARNWELL_UPDATETWL_CLASS";
+    p.width = 449;
+    p.headline = "A new version of Tarnwell has been released! Version";
+    p.headlineWidth = 294;
+    p.versionX = 351;
+    p.availableX = 375;
+    p.downloadWidth = 371;
+    p.okX = 189;
+    p.defaultFace = true;
+    return p;
+}
+
+DWORD WINAPI updateCheckThread(LPVOID asked)
+{
+    updateCheckRun(asked != nullptr, updateOwner);
+    return 0;
+}
+
+void updateCheckStart(int asked)
+{
+    HANDLE t = CreateThread(nullptr, 1 << 20, updateCheckThread, reinterpret_cast<LPVOID>(static_cast<INT_PTR>(asked)),
+                            STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (t)
+        CloseHandle(t);
+}
