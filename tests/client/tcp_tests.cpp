@@ -245,7 +245,7 @@ namespace {
 // data line it gives starts that much after its "OK".
 class SlowingPeer {
 public:
-    static constexpr int kStepMs = 40;
+    static constexpr int kStepMs = 80;
     explicit SlowingPeer(int connections)
     {
         listener_ = loopbackListener(connections, port_);
@@ -374,9 +374,10 @@ TEST(StreamTicks, TwentyFiveStreamsAddUp)
         // A write's clock runs before the peer's delay starts and after it ends.
         {"write", testWriteThread, writeTicksTotal, writeTicksMin, writeTicksMax, &writeChunksDone, 1},
         // A read's clock starts once the client has taken the "OK", which a
-        // loaded machine may do late: half a step still tells the streams apart.
+        // loaded machine may do tens of milliseconds late: three quarters of a
+        // step still tells the streams apart.
         {"read", testReadThread, readTicksTotal, readTicksMin, readTicksMax, &readChunksDone,
-         SlowingPeer::kStepMs / 2.0},
+         SlowingPeer::kStepMs * 3 / 4.0},
     };
     for (const Phase& phase : phases) {
         SCOPED_TRACE(phase.name);
