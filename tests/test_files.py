@@ -7,6 +7,7 @@ The tests add the tests folder to sys.path and import this module.
 import csv
 import shutil
 import socket
+import subprocess
 import tempfile
 import time
 
@@ -55,3 +56,13 @@ def wait_for(done, seconds=90, step=0.2):
         if value or time.time() > deadline:
             return value
         time.sleep(step)
+
+
+def exit_code(proc, seconds):
+    """The program's exit code; None when it had to be killed after the seconds."""
+    try:
+        return proc.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        return None
