@@ -8,6 +8,7 @@ import csv
 import re
 import shutil
 import socket
+import subprocess
 import tempfile
 import time
 
@@ -65,3 +66,13 @@ def header_ids(path):
     with open(path) as f:
         pairs = re.findall(r"\b(ID[CM]_\w+)\s*=\s*(\d+|IDOK|IDCANCEL)\b", f.read())
     return {name: int(value) if value.isdigit() else known[value] for name, value in pairs}
+
+
+def exit_code(proc, seconds):
+    """The program's exit code; None when it had to be killed after the seconds."""
+    try:
+        return proc.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        return None

@@ -25,7 +25,7 @@ from aiosmtpd.smtp import AuthResult, LoginPassword
 
 SOURCE, BUILD = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.join(SOURCE, "tests"))
-from test_files import free_port, log_rows, program_folder, wait_for, wine_path  # noqa: E402
+from test_files import exit_code, free_port, log_rows, program_folder, wait_for, wine_path  # noqa: E402
 WINE_RUN = os.path.join(SOURCE, "tests", "harness", "wine-run")
 CLIENT_EXE = os.path.join(BUILD, "bin", "Tarnwell.exe")
 TWDRIVE = os.path.join(BUILD, "bin", "twdrive.exe")
@@ -126,12 +126,7 @@ class Client:
         return self.main
 
     def wait(self):
-        try:
-            return self.proc.wait(timeout=WAIT)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-            return None
+        return exit_code(self.proc, WAIT)
 
     def close(self):
         if self.proc.poll() is None and self.main:

@@ -22,7 +22,7 @@ import unittest
 
 SOURCE, BUILD = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.join(SOURCE, "tests"))
-from test_files import wait_for, wine_path  # noqa: E402
+from test_files import exit_code, wait_for, wine_path  # noqa: E402
 WINE_RUN = os.path.join(SOURCE, "tests", "harness", "wine-run")
 CLIENT_EXE = os.path.join(BUILD, "bin", "Tarnwell.exe")
 TWDRIVE = os.path.join(BUILD, "bin", "twdrive.exe")
@@ -199,12 +199,7 @@ class Client:
 
     def close(self):
         drive("close", self.main)
-        try:
-            return self.proc.wait(timeout=WAIT)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-            return None
+        return exit_code(self.proc, WAIT)
 
 
 def settings(printer_tips):
