@@ -3,6 +3,7 @@
 #include "App.h"
 #include "CommandLine.h"
 #include "CsvLog.h"
+#include "NetScanWindow.h"
 #include "NumberPicture.h"
 #include "ReportPrinter.h"
 #include "Results.h"
@@ -649,6 +650,17 @@ void resultsFileOpen()
         iniWrite(settingsFilePath, kDefaultSection, kLastFileKey, name);
 }
 
+// The open scan window comes forward; otherwise a new one starts a scan.
+void networkScanOpen()
+{
+    if (IsWindow(netScanWindow)) {
+        ShowWindow(netScanWindow, SW_SHOWNORMAL);
+        SetFocus(netScanWindow);
+        return;
+    }
+    netScanShow(mainWindow, 0, 0);
+}
+
 void resultsPrint()
 {
     PRINTDLGA dialog{};
@@ -673,8 +685,7 @@ void resultsPrint()
 
 void mainToolbarCommand(int id)
 {
-    // The configuration, network scan and help windows answer their
-    // buttons once they exist.
+    // The configuration and help windows answer their buttons once they exist.
     switch (id) {
     case IDC_MAIN_TB_OPEN:
         resultsFileOpen();
@@ -685,9 +696,11 @@ void mainToolbarCommand(int id)
     case IDC_MAIN_TB_PRINT:
         resultsPrint();
         break;
+    case IDC_MAIN_TB_NETWORK:
+        networkScanOpen();
+        break;
     case IDC_MAIN_TB_TYPICAL:
     case IDC_MAIN_TB_CONFIG:
-    case IDC_MAIN_TB_NETWORK:
     case IDC_MAIN_TB_HELP:
     default:
         break;
