@@ -207,19 +207,25 @@ std::optional<std::string> adapterMacFor(const std::string& address)
     return std::nullopt;
 }
 
-// The neighbour table, read at most every 100 ms for all threads that ask:
-// the scan's 254 threads would otherwise queue their readings at the
-// system's one reader of the table.
-std::vector<MIB_IPNETROW> neighbourRows()
+// One reading of the neighbour table and when it began.
+struct NeighbourReading {
+    DWORD begunAt = 0;
+    std::vector<MIB_IPNETROW> rows;
+};
+
+// A reading of the neighbour table begun no earlier than `since`. Readings
+// are shared: the scan's 254 threads would otherwise queue theirs at the
+// system's one reader of the table, which takes long with a full table.
+NeighbourReading neighbourTable(DWORD since)
 {
     static std::mutex lock;
-    static std::vector<MIB_IPNETROW> rows;
-    static DWORD readAt = 0;
+    static NeighbourReading last;
     static bool read = false;
     std::lock_guard<std::mutex> hold(lock);
-    if (read && GetTickCount() - readAt < 100)
-        return rows;
-    rows.clear();
+    if (read && static_cast<LONG>(last.begunAt - since) >= 0)
+        return last;
+    last.begunAt = GetTickCount();
+    last.rows.clear();
     // The table grows while a scan runs: ask again with the size it names now.
     std::vector<BYTE> buffer(sizeof(MIB_IPNETTABLE));
     for (int attempt = 0; attempt < 5; ++attempt) {
@@ -227,22 +233,21 @@ std::vector<MIB_IPNETROW> neighbourRows()
         auto* table = reinterpret_cast<MIB_IPNETTABLE*>(buffer.data());
         DWORD rc = GetIpNetTable(table, &size, FALSE);
         if (rc == NO_ERROR)
-            rows.assign(table->table, table->table + table->dwNumEntries);
+            last.rows.assign(table->table, table->table + table->dwNumEntries);
         if (rc != ERROR_INSUFFICIENT_BUFFER)
             break;
         buffer.resize(size + 16 * sizeof(MIB_IPNETROW));
     }
-    readAt = GetTickCount();
     read = true;
-    return rows;
+    return last;
 }
 
-// The MAC address that the neighbour table holds for an address: only an
-// entry learned from an answer, or a static one, with six bytes that are not
-// all zeros (an address that never answered is listed with zeros).
-std::string neighbourTableMac(IPAddr ip)
+// The MAC address that a reading holds for an address: only an entry learned
+// from an answer, or a static one, with six bytes that are not all zeros (an
+// address that never answered is listed with zeros).
+std::string neighbourMac(const NeighbourReading& reading, IPAddr ip)
 {
-    for (const MIB_IPNETROW& row : neighbourRows()) {
+    for (const MIB_IPNETROW& row : reading.rows) {
         const bool learned = row.dwType == MIB_IPNET_TYPE_DYNAMIC || row.dwType == MIB_IPNET_TYPE_STATIC;
         const bool zeros = std::all_of(row.bPhysAddr, row.bPhysAddr + 6, [](BYTE b) { return b == 0; });
         if (row.dwAddr == ip && learned && row.dwPhysAddrLen == 6 && !zeros)
@@ -253,7 +258,7 @@ std::string neighbourTableMac(IPAddr ip)
 
 // Without ARP of its own, the system still resolves a neighbour's address
 // to send it a datagram: one to the discard port, then the neighbour table,
-// read for at most a second.
+// read every 100 ms for at most a second.
 std::string neighbourMacFor(IPAddr ip)
 {
     if (!winsockStartup())
@@ -267,12 +272,16 @@ std::string neighbourMacFor(IPAddr ip)
     to.sin_addr.s_addr = ip;
     sendto(s, "", 0, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     closesocket(s);
-    const DWORD start = GetTickCount();
-    for (;;) {
-        std::string mac = neighbourTableMac(ip);
-        if (!mac.empty() || GetTickCount() - start >= 1000)
+    const DWORD sent = GetTickCount();
+    for (DWORD since = sent;;) {
+        NeighbourReading reading = neighbourTable(since);
+        std::string mac = neighbourMac(reading, ip);
+        if (!mac.empty() || reading.begunAt - sent >= 1000)
             return mac;
-        Sleep(100);
+        since = reading.begunAt + 100;
+        const DWORD now = GetTickCount();
+        if (static_cast<LONG>(since - now) > 0)
+            Sleep(since - now);
     }
 }
 

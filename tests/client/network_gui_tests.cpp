@@ -162,14 +162,29 @@ HWND openScan(const Program& prog)
 
 HWND control(HWND form, int id) { return driverFindChild(form, id); }
 
+// The list is filled before the button says "Close".
 bool waitComplete(HWND scan, DWORD timeoutMs = kScanWait)
 {
-    return driverWaitText(control(scan, IDC_NETSCAN_STATUS), kComplete, timeoutMs);
+    return driverWaitText(control(scan, IDC_NETSCAN_CLOSE), "Close", timeoutMs) &&
+           driverText(control(scan, IDC_NETSCAN_STATUS)) == kComplete;
 }
 
-// A right click on the list, then the menu's item at a place (separators
-// are passed over), chosen with the keyboard as a person may.
-bool chooseFromMenu(const Program& prog, HWND scan, int place)
+// A scan that has just begun counts from 1: in its first moments only a few
+// hosts can have answered (one that does not takes a second), never the
+// count of an earlier scan.
+bool countsAfresh(HWND scan)
+{
+    const std::string count = driverText(control(scan, IDC_NETSCAN_COUNT));
+    const int n = std::atoi(count.c_str());
+    return n >= 1 && n < 20 && std::to_string(n) == count;
+}
+
+// A right click on the list, then a click on the menu's item, as a person does.
+// The menu holds three items and a separator below the second; the middles of
+// the items lie at about 15, 43 and 85 per cent of its height.
+constexpr double kMenuPing = 0.15, kMenuEdit = 0.43, kMenuUseSelected = 0.85;
+
+bool chooseFromMenu(const Program& prog, HWND scan, double item)
 {
     HWND list = control(scan, IDC_NETSCAN_LIST);
     RECT r{};
@@ -179,22 +194,28 @@ bool chooseFromMenu(const Program& prog, HWND scan, int place)
     driverMouseMove(at);
     PostMessageA(scan, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(at.x, at.y));
     HWND menu = driverWaitWindow(prog.p.pid(), kMenuClass, "", kWait);
-    // Keys pressed before the menu tracks them would be lost.
+    // A click before the menu tracks the mouse would be lost.
     auto tracking = [&] {
         GUITHREADINFO info{};
         info.cbSize = sizeof info;
         return GetGUIThreadInfo(GetWindowThreadProcessId(scan, nullptr), &info) && (info.flags & GUI_INMENUMODE) &&
-               info.hwndMenuOwner;
+               info.hwndCapture == menu;
     };
-    if (!menu || !driverWaitFor(tracking))
+    RECT m{};
+    if (!menu || !driverWaitFor(tracking) || !GetWindowRect(menu, &m))
         return false;
-    for (int i = 0; i < place; ++i)
-        driverKey(VK_DOWN);
-    driverKey(VK_RETURN);
-    return driverWaitFor([&] { return !IsWindowVisible(menu); });
+    const POINT on{(m.left + m.right) / 2, m.top + static_cast<LONG>((m.bottom - m.top) * item)};
+    return driverMouseClick(on) && driverWaitFor([&] { return !IsWindowVisible(menu); });
 }
 
-constexpr int kMenuPing = 1, kMenuEdit = 2, kMenuUseSelected = 3;
+// The program's windows, for a failure's message.
+std::string windowsOf(const Program& prog)
+{
+    std::string text;
+    for (HWND w : driverTopWindows(prog.p.pid()))
+        text += driverClassName(w) + " \"" + driverText(w) + "\"\n";
+    return text;
+}
 
 HWND waitEditor(const Program& prog) { return driverWaitWindow(prog.p.pid(), kEditorClass, " Network Note Editor", kWait); }
 
@@ -228,6 +249,8 @@ protected:
 
     // Once the program has handled what was posted to its windows.
     static bool handled() { return driverAfterPosted(control(prog.main, IDC_MAIN_IP)); }
+    // Once the editor is gone and the scan window has stored what it gave back.
+    static bool editorGone(HWND editor) { return driverWaitFor([&] { return !IsWindow(editor); }) && handled(); }
 
     static Program prog;
     static HWND scan;
@@ -254,10 +277,10 @@ TEST_F(NetworkScan, ListsTheFakeHostsInHostOrderAndGivesTheNetworkButtonBack)
     scan = openScan(prog);
     ASSERT_NE(scan, nullptr);
     EXPECT_EQ(driverText(control(scan, IDC_NETSCAN_CLOSE)), "Cancel");
-    EXPECT_EQ(driverText(control(scan, IDC_NETSCAN_COUNT)), "1");
+    EXPECT_TRUE(countsAfresh(scan)) << driverText(control(scan, IDC_NETSCAN_COUNT));
     EXPECT_FALSE(driverIsEnabled(control(scan, IDC_NETSCAN_REFRESH)));
     EXPECT_EQ(driverFocus(scan), control(scan, IDC_NETSCAN_CLOSE));
-    EXPECT_FALSE(networkEnabled(prog));
+    EXPECT_TRUE(driverWaitFor([] { return !networkEnabled(prog); }));
     HWND list = control(scan, IDC_NETSCAN_LIST);
     EXPECT_EQ(driverListViewColumnCount(list), 5);
 
@@ -316,6 +339,7 @@ TEST_F(NetworkScan, PingBoxesAndUseSelected)
     ASSERT_TRUE(driverWaitFor([&] { return driverListViewSelectionMark(list) == rowOf(list, nas.ip); }));
     ASSERT_TRUE(chooseFromMenu(prog, scan, kMenuPing));
     std::string text = takeBox(prog.p, "Results for Ping Test to " + nas.ip);
+    ASSERT_FALSE(text.empty()) << windowsOf(prog);
     const std::string head = "Pinging " + nas.ip + "\r\nStatus: Success\r\nTime: ";
     ASSERT_EQ(text.substr(0, head.size()), head) << text;
     std::string time = text.substr(head.size());
@@ -364,7 +388,7 @@ TEST_F(NetworkScan, NamesAndNotesReachTheSettingsFileAsEdited)
     ASSERT_TRUE(driverType("Rack 2, top"));
     ASSERT_TRUE(driverWaitText(note, "Rack 2, top"));
     ASSERT_TRUE(driverClick(control(editor, IDC_DEVNOTE_OK)));
-    ASSERT_TRUE(driverWaitFor([&] { return !IsWindow(editor); }));
+    ASSERT_TRUE(editorGone(editor));
     EXPECT_EQ(driverListViewCell(list, rowOf(list, nas.ip), kNetScanColumnNote), "Rack 2, top");
     EXPECT_EQ(iniValue(prog, netScanNoteKey(nas.mac)), "Rack 2, top");
     EXPECT_EQ(iniValue(prog, netScanNameKey(nas.mac)), "<none>");  // the found name is not stored
@@ -389,7 +413,7 @@ TEST_F(NetworkScan, NamesAndNotesReachTheSettingsFileAsEdited)
     ASSERT_TRUE(driverWaitFor([&] { return SendMessageA(note, EM_GETSEL, 0, 0) == 0; }));
     EXPECT_EQ(driverText(note), typed.substr(0, 180));
     ASSERT_TRUE(driverClick(control(editor, IDC_DEVNOTE_OK)));
-    ASSERT_TRUE(driverWaitFor([&] { return !IsWindow(editor); }));
+    ASSERT_TRUE(editorGone(editor));
     EXPECT_EQ(iniValue(prog, netScanNoteKey(silent.mac)), typed.substr(0, 180));
 
     // An emptied note and a name set back to the found one leave no key behind.
@@ -399,14 +423,14 @@ TEST_F(NetworkScan, NamesAndNotesReachTheSettingsFileAsEdited)
     EXPECT_EQ(driverText(control(editor, IDC_DEVNOTE_NOTE)), "Rack 2, top");
     ASSERT_TRUE(driverSetText(control(editor, IDC_DEVNOTE_NOTE), ""));
     ASSERT_TRUE(driverClick(control(editor, IDC_DEVNOTE_OK)));
-    ASSERT_TRUE(driverWaitFor([&] { return !IsWindow(editor); }));
+    ASSERT_TRUE(editorGone(editor));
     ASSERT_TRUE(driverListViewDoubleClickRow(list, rowOf(list, printer.ip)));
     editor = waitEditor(prog);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(driverText(control(editor, IDC_DEVNOTE_NAME)), kStoredPrinterName);
     ASSERT_TRUE(driverSetText(control(editor, IDC_DEVNOTE_NAME), printer.name));
     ASSERT_TRUE(driverClick(control(editor, IDC_DEVNOTE_OK)));
-    ASSERT_TRUE(driverWaitFor([&] { return !IsWindow(editor); }));
+    ASSERT_TRUE(editorGone(editor));
     EXPECT_FALSE(iniKeyExists(prog.in.ini(), kNetworkScanSection, netScanNoteKey(nas.mac)));
     EXPECT_FALSE(iniKeyExists(prog.in.ini(), kNetworkScanSection, netScanNameKey(printer.mac)));
     EXPECT_EQ(iniValue(prog, netScanNoteKey(silent.mac)), typed.substr(0, 180));
@@ -423,7 +447,7 @@ TEST_F(NetworkScan, NamesAndNotesReachTheSettingsFileAsEdited)
         ASSERT_TRUE(driverType("Lobby"));
         ASSERT_TRUE(driverWaitText(control(editor, IDC_DEVNOTE_NAME), "Lobby[Unknown Device]"));
         ASSERT_TRUE(byCloseBox ? driverClose(editor) : driverClick(control(editor, IDC_DEVNOTE_CANCEL)));
-        ASSERT_TRUE(driverWaitFor([&] { return !IsWindow(editor); }));
+        ASSERT_TRUE(editorGone(editor));
         EXPECT_TRUE(driverWaitFor([&] { return driverIsEnabled(scan); }));
         EXPECT_EQ(listRows(list), rows);
         EXPECT_EQ(readFile(prog.in.ini()), file);
@@ -432,7 +456,7 @@ TEST_F(NetworkScan, NamesAndNotesReachTheSettingsFileAsEdited)
     // The next scan shows what was stored.
     ASSERT_TRUE(driverClick(control(scan, IDC_NETSCAN_REFRESH)));
     EXPECT_TRUE(driverWaitText(control(scan, IDC_NETSCAN_STATUS), "Scanning Network..."));
-    EXPECT_EQ(driverText(control(scan, IDC_NETSCAN_COUNT)), "1");
+    EXPECT_TRUE(countsAfresh(scan)) << driverText(control(scan, IDC_NETSCAN_COUNT));
     EXPECT_EQ(driverListViewCount(list), 0);
     ASSERT_TRUE(waitComplete(scan));
     std::vector<Row> expected = fixtureRows(printer.name);
@@ -462,7 +486,7 @@ TEST_F(NetworkScan, ClosedWhileItsThreadsStartTheNextScanWaitsForTheButton)
 
     scan = openScan(prog);
     ASSERT_NE(scan, nullptr);
-    EXPECT_EQ(driverText(control(scan, IDC_NETSCAN_COUNT)), "1");
+    EXPECT_TRUE(countsAfresh(scan)) << driverText(control(scan, IDC_NETSCAN_COUNT));
     EXPECT_EQ(driverText(control(scan, IDC_NETSCAN_STATUS)), "Scanning Network...");
     ASSERT_TRUE(waitComplete(scan));
     EXPECT_TRUE(driverWaitFor([] { return networkEnabled(prog); }, 1000));
@@ -535,4 +559,3 @@ TEST(EveryAddress, AnsweringAtOnceStillListsThemAllAndGivesTheButtonBack)
         EXPECT_EQ(driverListViewCell(list, rowOf(list, d.ip), kNetScanColumnMac), d.mac) << d.ip;
     closeProgram(prog);
 }
-

@@ -702,6 +702,15 @@ bool driverMouseMove(POINT screen) {
     return SendInput(1, &in, sizeof in) == 1;
 }
 
+bool driverMouseClick(POINT screen) {
+    if (!driverMouseMove(screen)) return false;
+    INPUT in[2]{};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    return SendInput(2, in, sizeof in[0]) == 2;
+}
+
 std::string driverWaitToolTip(DWORD pid, DWORD timeoutMs) {
     std::string text;
     driverWaitFor([&] {

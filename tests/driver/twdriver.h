@@ -181,6 +181,8 @@ bool driverAfterPosted(HWND edit, DWORD timeoutMs = driverDefaultWait);
 
 // Moves the mouse pointer to a point of the screen, as a person's hand would.
 bool driverMouseMove(POINT screen);
+// Moves the pointer there and clicks the left button.
+bool driverMouseClick(POINT screen);
 // The text of a tooltip that the process shows, once one with text is visible; "" on time-out.
 std::string driverWaitToolTip(DWORD pid, DWORD timeoutMs = driverDefaultWait);
 // Rests the pointer on a point, stirring it by a pixel now and then as a hand
