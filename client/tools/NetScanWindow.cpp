@@ -119,6 +119,9 @@ void netScanFillList()
     controlSetText(netScanStatusLabel, "Network Scanning Complete.");
     controlEnable(netScanRefreshButton);
     listViewClear(netScanList);
+    // Without redrawing until the rows stand: each row would invalidate the
+    // list again, which a full network's 254 rows make slow.
+    SendMessageA(netScanList, WM_SETREDRAW, FALSE, 0);
     int row = 0;
     for (int host = 1; host <= kNetScanHosts; ++host) {
         const std::string& entry = netScanResults[static_cast<std::size_t>(host)];
@@ -137,6 +140,8 @@ void netScanFillList()
         listViewSetSubItemText(netScanList, row, kNetScanColumnNote, note);
         ++row;
     }
+    SendMessageA(netScanList, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(netScanList, nullptr, TRUE);
     controlSetText(netScanCloseButton, "Close");
 }
 

@@ -555,7 +555,9 @@ TEST(EveryAddress, AnsweringAtOnceStillListsThemAllAndGivesTheButtonBack)
     ASSERT_EQ(driverListViewCount(list), kNetScanHosts);
     for (int host = 1; host <= kNetScanHosts; ++host)
         EXPECT_EQ(driverListViewCell(list, host - 1, kNetScanColumnIp), network + std::to_string(host));
-    for (const Device& d : devices())
-        EXPECT_EQ(driverListViewCell(list, rowOf(list, d.ip), kNetScanColumnMac), d.mac) << d.ip;
+    for (const Device& d : devices()) {
+        const int host = std::atoi(d.ip.substr(network.size()).c_str());
+        EXPECT_EQ(driverListViewCell(list, host - 1, kNetScanColumnMac), d.mac) << d.ip;
+    }
     closeProgram(prog);
 }
