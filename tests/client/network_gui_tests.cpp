@@ -12,10 +12,16 @@
 #include "NetScanWindow.h"
 #include "Settings.h"
 
+#include "sysinfo.h"
+
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -259,14 +265,40 @@ protected:
 Program NetworkScan::prog;
 HWND NetworkScan::scan = nullptr;
 
-} // namespace
-
-TEST(Fixture, DescribesTheComputerAndItsFakeHosts)
+// The computer's first IPv4 address, as the program takes it.
+std::string localAddress()
 {
-    ASSERT_GE(devices().size(), 3u);
-    ASSERT_FALSE(deviceNamed("fake-printer.test").mac.empty());
-    ASSERT_FALSE(silentDevice().ip.empty());
+    char host[256] = {};
+    if (!winsockStartup() || gethostname(host, sizeof host - 1) != 0)
+        return "";
+    hostent* he = gethostbyname(host);
+    if (!he || he->h_addrtype != AF_INET || !he->h_addr_list[0])
+        return "";
+    in_addr a;
+    std::memcpy(&a, he->h_addr_list[0], sizeof a);
+    return inet_ntoa(a);
 }
+
+// Nothing runs unless the computer is the fixture's: anywhere else a scan
+// would probe a real network.
+class OnTheFixtureNetwork : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const bool described = devices().size() >= 3 && !deviceNamed("fake-printer.test").mac.empty() &&
+                               !silentDevice().ip.empty();
+        if (!described || localAddress() != devices()[0].ip) {
+            std::fprintf(stderr, "not on the fixture network of network_tests.py (this computer is %s); stopping\n",
+                         localAddress().c_str());
+            std::exit(2);
+        }
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const onTheFixtureNetwork =
+    ::testing::AddGlobalTestEnvironment(new OnTheFixtureNetwork);
+
+} // namespace
 
 TEST_F(NetworkScan, ListsTheFakeHostsInHostOrderAndGivesTheNetworkButtonBack)
 {

@@ -246,7 +246,7 @@ class Fixture:
         out_path = os.path.join(folder, "gtest.txt")
         fixture = ";".join(f"{NETWORK}.{h},{m.replace(':', '-').upper()},{n},{int(e)}"
                            for h, m, n, e in [CLIENT + (True,)] + HOSTS)
-        env = self.wine_env({"TW_NETWORK_FIXTURE": fixture, "TW_TIMEOUT": str(RUN_WAIT)})
+        env = self.wine_env({"TW_NETWORK_FIXTURE": fixture})
         exe = os.path.join(BUILD, "bin", "client_network_gui_tests.exe")
         with open(out_path, "w") as out:
             try:
