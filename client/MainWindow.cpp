@@ -7,6 +7,7 @@
 #include "HelpTopics.h"
 #include "HelpWindow.h"
 #include "LogViewer.h"
+#include "NetScanWindow.h"
 #include "NumberPicture.h"
 #include "ReportPrinter.h"
 #include "Results.h"
@@ -659,6 +660,17 @@ void resultsFileOpen()
         iniWrite(settingsFilePath, kDefaultSection, kLastFileKey, name);
 }
 
+// The open scan window comes forward; otherwise a new one starts a scan.
+void networkScanOpen()
+{
+    if (IsWindow(netScanWindow)) {
+        ShowWindow(netScanWindow, SW_SHOWNORMAL);
+        SetFocus(netScanWindow);
+        return;
+    }
+    netScanShow(mainWindow, 0, 0);
+}
+
 void resultsPrint()
 {
     PRINTDLGA dialog{};
@@ -683,7 +695,6 @@ void resultsPrint()
 
 void mainToolbarCommand(int id)
 {
-    // The network scan window answers its button once it exists.
     switch (id) {
     case IDC_MAIN_TB_OPEN:
         resultsFileOpen();
@@ -693,6 +704,9 @@ void mainToolbarCommand(int id)
         break;
     case IDC_MAIN_TB_PRINT:
         resultsPrint();
+        break;
+    case IDC_MAIN_TB_NETWORK:
+        networkScanOpen();
         break;
     case IDC_MAIN_TB_TYPICAL:
         helpTopicId = kHelpTopicTypical;
@@ -704,7 +718,6 @@ void mainToolbarCommand(int id)
     case IDC_MAIN_TB_CONFIG:
         configFormShow(mainWindow, 1, 0);
         break;
-    case IDC_MAIN_TB_NETWORK:
     default:
         break;
     }

@@ -17,7 +17,10 @@
 #include <winsock2.h>
 #include <iphlpapi.h>
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 std::string localIpv4Address;
@@ -203,21 +206,106 @@ std::string macText(const BYTE* bytes, ULONG length)
 }
 
 // Where ARP is not offered (it answers "not supported"), the computer's own
-// adapters still know their addresses.
-std::string adapterMacFor(const std::string& address)
+// adapters still know their addresses; none when no adapter has this one.
+std::optional<std::string> adapterMacFor(const std::string& address)
 {
     ULONG size = 0;
     if (GetAdaptersInfo(nullptr, &size) != ERROR_BUFFER_OVERFLOW || size == 0)
-        return "";
+        return std::nullopt;
     std::vector<BYTE> buffer(size);
     auto* info = reinterpret_cast<IP_ADAPTER_INFO*>(buffer.data());
     if (GetAdaptersInfo(info, &size) != NO_ERROR)
-        return "";
+        return std::nullopt;
     for (IP_ADAPTER_INFO* a = info; a; a = a->Next)
         for (IP_ADDR_STRING* ip = &a->IpAddressList; ip; ip = ip->Next)
             if (address == ip->IpAddress.String)
                 return macText(a->Address, a->AddressLength);
+    return std::nullopt;
+}
+
+// One reading of the neighbour table and when it began.
+struct NeighbourReading {
+    DWORD begunAt = 0;
+    std::vector<MIB_IPNETROW> rows;
+};
+
+// A reading of the neighbour table begun no earlier than `since`. Readings
+// are shared: the scan's 254 threads would otherwise queue theirs at the
+// system's one reader of the table, which takes long with a full table.
+NeighbourReading neighbourTable(DWORD since)
+{
+    static std::mutex lock;
+    static NeighbourReading last;
+    static bool read = false;
+    std::lock_guard<std::mutex> hold(lock);
+    if (read && static_cast<LONG>(last.begunAt - since) >= 0)
+        return last;
+    last.begunAt = GetTickCount();
+    last.rows.clear();
+    // The table grows while a scan runs: ask again with the size it names now.
+    std::vector<BYTE> buffer(sizeof(MIB_IPNETTABLE));
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        ULONG size = static_cast<ULONG>(buffer.size());
+        auto* table = reinterpret_cast<MIB_IPNETTABLE*>(buffer.data());
+        DWORD rc = GetIpNetTable(table, &size, FALSE);
+        if (rc == NO_ERROR)
+            last.rows.assign(table->table, table->table + table->dwNumEntries);
+        if (rc != ERROR_INSUFFICIENT_BUFFER)
+            break;
+        buffer.resize(size + 16 * sizeof(MIB_IPNETROW));
+    }
+    read = true;
+    return last;
+}
+
+// The MAC address that a reading holds for an address: only an entry learned
+// from an answer, or a static one, with six bytes that are not all zeros (an
+// address that never answered is listed with zeros).
+std::string neighbourMac(const NeighbourReading& reading, IPAddr ip)
+{
+    for (const MIB_IPNETROW& row : reading.rows) {
+        const bool learned = row.dwType == MIB_IPNET_TYPE_DYNAMIC || row.dwType == MIB_IPNET_TYPE_STATIC;
+        const bool zeros = std::all_of(row.bPhysAddr, row.bPhysAddr + 6, [](BYTE b) { return b == 0; });
+        if (row.dwAddr == ip && learned && row.dwPhysAddrLen == 6 && !zeros)
+            return macText(row.bPhysAddr, row.dwPhysAddrLen);
+    }
     return "";
+}
+
+// Without ARP of its own, the system still resolves a neighbour's address
+// to send it a datagram: one to the discard port, then the neighbour table,
+// read every 100 ms for at most a second.
+std::string neighbourMacFor(IPAddr ip)
+{
+    if (!winsockStartup())
+        return "";
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (s == INVALID_SOCKET)
+        return "";
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(9);
+    to.sin_addr.s_addr = ip;
+    sendto(s, "", 0, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    closesocket(s);
+    const DWORD sent = GetTickCount();
+    for (DWORD since = sent;;) {
+        NeighbourReading reading = neighbourTable(since);
+        std::string mac = neighbourMac(reading, ip);
+        if (!mac.empty() || reading.begunAt - sent >= 1000)
+            return mac;
+        since = reading.begunAt + 100;
+        const DWORD now = GetTickCount();
+        if (static_cast<LONG>(since - now) > 0)
+            Sleep(since - now);
+    }
+}
+
+// Loopback and "this network" (0.x.x.x) have no neighbour to ask.
+bool hasNoNeighbour(IPAddr ip)
+{
+    const unsigned first = ntohl(ip) >> 24;
+    return first == 127 || first == 0;
 }
 
 } // namespace
@@ -232,7 +320,9 @@ std::string arpLookupMac(const std::string& address)
     DWORD rc = SendARP(ip, 0, mac, &length);
     if (rc == NO_ERROR)
         return macText(reinterpret_cast<const BYTE*>(mac), length);
-    if (rc == ERROR_NOT_SUPPORTED)
-        return adapterMacFor(address);
-    return "";
+    if (rc != ERROR_NOT_SUPPORTED || ip == INADDR_NONE)
+        return "";
+    if (std::optional<std::string> own = adapterMacFor(address))
+        return *own;
+    return hasNoNeighbour(ip) ? "" : neighbourMacFor(ip);
 }

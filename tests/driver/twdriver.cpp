@@ -463,13 +463,30 @@ bool driverListViewSelect(HWND view, int row) {
            sendTo(view, LVM_ENSUREVISIBLE, row, FALSE);
 }
 
-bool driverListViewClickRow(HWND view, int row, unsigned modifiers) {
-    if (row < 0 || row >= driverListViewCount(view) || !sendTo(view, LVM_ENSUREVISIBLE, row, FALSE)) return false;
+namespace {
+
+// Where a row's first cell shows, once the row is scrolled into sight.
+std::optional<RECT> listViewRowLabel(HWND view, int row) {
+    if (row < 0 || row >= driverListViewCount(view) || !sendTo(view, LVM_ENSUREVISIBLE, row, FALSE)) return std::nullopt;
     RECT ask{};
     ask.left = LVIR_LABEL;
-    const std::optional<RECT> r = remoteRect(view, LVM_GETITEMRECT, row, ask);
+    return remoteRect(view, LVM_GETITEMRECT, row, ask);
+}
+
+}
+
+bool driverListViewClickRow(HWND view, int row, unsigned modifiers) {
+    const std::optional<RECT> r = listViewRowLabel(view, row);
     const WPARAM keys = ((modifiers & driverShift) ? MK_SHIFT : 0) | ((modifiers & driverCtrl) ? MK_CONTROL : 0);
     return r && postClick(view, *r, keys);
+}
+
+bool driverListViewDoubleClickRow(HWND view, int row) {
+    const std::optional<RECT> r = listViewRowLabel(view, row);
+    if (!r || !postClick(view, *r, 0)) return false;
+    // Posted clicks are not paired into a double click: the second comes as one.
+    const LPARAM at = MAKELPARAM((r->left + r->right) / 2, (r->top + r->bottom) / 2);
+    return PostMessageA(view, WM_LBUTTONDBLCLK, MK_LBUTTON, at) && PostMessageA(view, WM_LBUTTONUP, 0, at);
 }
 
 int driverListViewSelectionMark(HWND view) { return sendInt(view, LVM_GETSELECTIONMARK); }
@@ -764,6 +781,15 @@ bool driverWaitThreadEnd(DWORD threadId, DWORD timeoutMs) {
     const bool ended = WaitForSingleObject(thread, timeoutMs) == WAIT_OBJECT_0;
     CloseHandle(thread);
     return ended;
+}
+
+bool driverMouseClick(POINT screen) {
+    if (!driverMouseMove(screen)) return false;
+    INPUT in[2]{};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    return SendInput(2, in, sizeof in[0]) == 2;
 }
 
 std::string driverWaitToolTip(DWORD pid, DWORD timeoutMs) {

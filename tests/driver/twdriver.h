@@ -105,6 +105,8 @@ bool driverListViewSelect(HWND view, int row);  // the control sends LVN_ITEMCHA
 // A click on a row with the left button, posted, with driverShift and driverCtrl
 // held as the click's key flags (a Ctrl+click adds or removes the row).
 bool driverListViewClickRow(HWND view, int row, unsigned modifiers = 0);
+// A double click on a row, posted; the list tells its parent NM_DBLCLK and LVN_ITEMACTIVATE.
+bool driverListViewDoubleClickRow(HWND view, int row);
 // The row that holds the selection mark; -1 when none.
 int driverListViewSelectionMark(HWND view);
 // A click on a column header, posted; the list tells its parent LVN_COLUMNCLICK.
@@ -205,6 +207,8 @@ HCURSOR driverCursor();
 DWORD driverWindowThread(HWND wnd);
 DWORD driverNewestThread(HWND wnd);
 bool driverWaitThreadEnd(DWORD threadId, DWORD timeoutMs = driverDefaultWait);
+// Moves the pointer there and clicks the left button.
+bool driverMouseClick(POINT screen);
 // The text of a tooltip that the process shows, once one with text is visible; "" on time-out.
 std::string driverWaitToolTip(DWORD pid, DWORD timeoutMs = driverDefaultWait);
 // Rests the pointer on a point, stirring it by a pixel now and then as a hand

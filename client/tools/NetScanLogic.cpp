@@ -1,0 +1,60 @@
+#include "NetScanLogic.h"
+
+#include "fw_base.h"
+
+bool netScanIsComplete(bool startLoopEnded, int threadsStarted, int threadsDone)
+{
+    return startLoopEnded && threadsDone >= threadsStarted;
+}
+
+std::string netScanHostAddress(const std::string& localAddress, int host)
+{
+    unsigned char bytes[4] = {};
+    if (!dnsFourPartAddress(localAddress, bytes))
+        bytes[0] = bytes[1] = bytes[2] = 0;
+    return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." + std::to_string(bytes[2]) + "." +
+           std::to_string(host);
+}
+
+std::string netScanEntry(const std::string& ip, const std::string& mac, const std::string& name)
+{
+    return ip + "," + mac + "," + (name.empty() ? std::string(kNetScanUnknownDevice) : name);
+}
+
+NetScanDevice netScanParseEntry(const std::string& entry)
+{
+    NetScanDevice d;
+    std::size_t first = entry.find(',');
+    d.ip = entry.substr(0, first);
+    if (first == std::string::npos)
+        return d;
+    std::size_t second = entry.find(',', first + 1);
+    d.mac = entry.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    // A reverse name may hold a comma of its own.
+    if (second != std::string::npos)
+        d.name = entry.substr(second + 1);
+    return d;
+}
+
+std::string netScanPingCaption(const std::string& ip) { return "Results for Ping Test to " + ip; }
+
+std::string netScanPingText(const std::string& ip, const PingReply& reply, int timeoutMs)
+{
+    std::string text = "Pinging " + ip + "\r\nStatus: " + trimBlanks(pingStatusText(reply));
+    if (reply.status != 0)
+        return text + " (Error Code:" + std::to_string(reply.status) + ")\r\nTime: " + std::to_string(timeoutMs) +
+               " ms";
+    std::string time = reply.roundTripMs > timeoutMs ? std::to_string(timeoutMs)
+                       : reply.roundTripMs == 0      ? std::string("< 1")
+                                                     : std::to_string(reply.roundTripMs);
+    return text + "\r\nTime: " + time + " ms";
+}
+
+std::vector<NetScanSetting> netScanDeviceSettings(const std::string& mac, const std::string& name,
+                                                  const std::string& originalName, const std::string& note)
+{
+    std::vector<NetScanSetting> settings;
+    settings.push_back({netScanNameKey(mac), name != originalName ? std::optional(name) : std::nullopt});
+    settings.push_back({netScanNoteKey(mac), !note.empty() ? std::optional(note) : std::nullopt});
+    return settings;
+}

@@ -1,0 +1,595 @@
+// The network scan window, its Ping and Use Selected commands and the device
+// note editor of the real Tarnwell.exe, on the fixture network that
+// network_tests.py builds in namespaces of its own and describes in
+// TW_NETWORK_FIXTURE ("ip,MAC,name,answers echo" per device, ";" between
+// them, the computer itself first). Run only from there: a scan or a ping
+// anywhere else would reach a real network.
+#include "installed_program.h"
+
+#include "DeviceNoteEditor.h"
+#include "MainWindow.h"
+#include "NameLookup.h"
+#include "NetScanWindow.h"
+#include "Settings.h"
+
+#include "sysinfo.h"
+
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kScanClass = "FORM_TARNWELL_NETPOLL_CLASS:";
+constexpr const char* kEditorClass = "FORM_TARNWELL_NPEDIT_CLASS:";
+constexpr const char* kMenuClass = "#32768";
+constexpr DWORD kScanWait = 60000;
+constexpr const char* kComplete = "Network Scanning Complete.";
+
+struct Device {
+    std::string ip, mac, name;
+    bool answersEcho = false;
+};
+
+std::vector<std::string> split(const std::string& text, char at)
+{
+    std::vector<std::string> parts;
+    for (std::size_t from = 0; from <= text.size();) {
+        std::size_t end = std::min(text.find(at, from), text.size());
+        parts.push_back(text.substr(from, end - from));
+        from = end + 1;
+    }
+    return parts;
+}
+
+std::vector<Device> fixtureDevices()
+{
+    std::vector<Device> devices;
+    const char* text = std::getenv("TW_NETWORK_FIXTURE");
+    for (const std::string& item : split(text ? text : "", ';')) {
+        std::vector<std::string> f = split(item, ',');
+        if (f.size() == 4)
+            devices.push_back({f[0], f[1], f[2], f[3] == "1"});
+    }
+    return devices;
+}
+
+const std::vector<Device>& devices()
+{
+    static const std::vector<Device> d = fixtureDevices();
+    return d;
+}
+
+const Device& deviceNamed(const std::string& name)
+{
+    for (const Device& d : devices())
+        if (d.name == name)
+            return d;
+    static const Device none;
+    return none;
+}
+
+const Device& silentDevice()
+{
+    for (const Device& d : devices())
+        if (!d.answersEcho)
+            return d;
+    static const Device none;
+    return none;
+}
+
+std::string foundName(const Device& d) { return d.name.empty() ? "[Unknown Device]" : d.name; }
+
+// One row of the list, as the columns show it.
+struct Row {
+    std::string ip, mac, originalName, name, note;
+    bool operator==(const Row&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Row& r)
+{
+    return os << "{" << r.ip << " | " << r.mac << " | " << r.originalName << " | " << r.name << " | " << r.note
+              << "}";
+}
+
+std::vector<Row> listRows(HWND list)
+{
+    std::vector<Row> rows;
+    for (int i = 0, n = driverListViewCount(list); i < n; ++i)
+        rows.push_back({driverListViewCell(list, i, kNetScanColumnIp), driverListViewCell(list, i, kNetScanColumnMac),
+                        driverListViewCell(list, i, kNetScanColumnOriginalName),
+                        driverListViewCell(list, i, kNetScanColumnName), driverListViewCell(list, i, kNetScanColumnNote)});
+    return rows;
+}
+
+// The rows a scan of the fixture shows before any edit: every device in host
+// order, named as found, with the name stored for the printer.
+std::vector<Row> fixtureRows(const std::string& printerName)
+{
+    std::vector<Row> rows;
+    for (const Device& d : devices())
+        rows.push_back({d.ip, d.mac, foundName(d), d.name == "fake-printer.test" ? printerName : foundName(d), ""});
+    return rows;
+}
+
+int rowOf(HWND list, const std::string& ip)
+{
+    for (int i = 0, n = driverListViewCount(list); i < n; ++i)
+        if (driverListViewCell(list, i, kNetScanColumnIp) == ip)
+            return i;
+    return -1;
+}
+
+const std::string kStoredPrinterName = "Office Printer";
+
+std::string settingsWithStoredName()
+{
+    return "[Default Settings]\r\nPackets=1\r\n[Network Scan]\r\n" + netScanNameKey(deviceNamed("fake-printer.test").mac) +
+           "=" + kStoredPrinterName + "\r\n[Registration Information]\r\nVersion=3.5.0\r\n";
+}
+
+struct Program {
+    Install in;
+    DriverProcess p;
+    HWND main = nullptr;
+    HWND toolbar = nullptr;
+};
+
+void startProgram(Program& prog, const std::string& name, const std::string& args = "")
+{
+    prog.in = install(name);
+    writeFile(prog.in.ini(), settingsWithStoredName());
+    prog.p = start(prog.in, args);
+    prog.main = driverWaitWindow(prog.p.pid(), kMainClass, "Tarnwell", kWait);
+    prog.toolbar = driverFindChild(prog.main, IDC_MAIN_TOOLBAR);
+}
+
+void closeProgram(Program& prog)
+{
+    driverClose(prog.main);
+    EXPECT_EQ(driverWaitExit(prog.p, kWait), 0);
+}
+
+bool networkEnabled(const Program& prog) { return driverToolbarEnabled(prog.toolbar, IDC_MAIN_TB_NETWORK); }
+
+HWND scanWindowOf(const Program& prog) { return driverFindWindow(prog.p.pid(), kScanClass, "View Network"); }
+
+HWND openScan(const Program& prog)
+{
+    if (!driverToolbarClick(prog.toolbar, IDC_MAIN_TB_NETWORK))
+        return nullptr;
+    return driverWaitWindow(prog.p.pid(), kScanClass, "View Network", kWait);
+}
+
+HWND control(HWND form, int id) { return driverFindChild(form, id); }
+
+// The list is filled before the button says "Close".
+bool waitComplete(HWND scan, DWORD timeoutMs = kScanWait)
+{
+    return driverWaitText(control(scan, IDC_NETSCAN_CLOSE), "Close", timeoutMs) &&
+           driverText(control(scan, IDC_NETSCAN_STATUS)) == kComplete;
+}
+
+// A scan that has just begun counts from 1: in its first moments only a few
+// hosts can have answered (one that does not takes a second), never the
+// count of an earlier scan.
+bool countsAfresh(HWND scan)
+{
+    const std::string count = driverText(control(scan, IDC_NETSCAN_COUNT));
+    const int n = std::atoi(count.c_str());
+    return n >= 1 && n < 20 && std::to_string(n) == count;
+}
+
+// A right click on the list, then a click on the menu's item, as a person does.
+// The menu holds three items and a separator below the second; the middles of
+// the items lie at about 15, 43 and 85 per cent of its height.
+constexpr double kMenuPing = 0.15, kMenuEdit = 0.43, kMenuUseSelected = 0.85;
+
+bool chooseFromMenu(const Program& prog, HWND scan, double item)
+{
+    HWND list = control(scan, IDC_NETSCAN_LIST);
+    RECT r{};
+    if (!driverForeground(scan) || !GetWindowRect(list, &r))
+        return false;
+    const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    driverMouseMove(at);
+    PostMessageA(scan, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(at.x, at.y));
+    HWND menu = driverWaitWindow(prog.p.pid(), kMenuClass, "", kWait);
+    // A click before the menu tracks the mouse would be lost.
+    auto tracking = [&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(scan, nullptr), &info) && (info.flags & GUI_INMENUMODE) &&
+               info.hwndCapture == menu;
+    };
+    RECT m{};
+    if (!menu || !driverWaitFor(tracking) || !GetWindowRect(menu, &m))
+        return false;
+    const POINT on{(m.left + m.right) / 2, m.top + static_cast<LONG>((m.bottom - m.top) * item)};
+    return driverMouseClick(on) && driverWaitFor([&] { return !IsWindowVisible(menu); });
+}
+
+// The program's windows, for a failure's message.
+std::string windowsOf(const Program& prog)
+{
+    std::string text;
+    for (HWND w : driverTopWindows(prog.p.pid()))
+        text += driverClassName(w) + " \"" + driverText(w) + "\"\n";
+    return text;
+}
+
+HWND waitEditor(const Program& prog) { return driverWaitWindow(prog.p.pid(), kEditorClass, " Network Note Editor", kWait); }
+
+std::string iniValue(const Program& prog, const std::string& key)
+{
+    return iniRead(prog.in.ini(), kNetworkScanSection, key, "<none>");
+}
+
+// One program for the cases below, with the stored name in its settings
+// file; the first case opens the scan window, which the others use.
+class NetworkScan : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { startProgram(prog, "net_scan"); }
+    static void TearDownTestSuite()
+    {
+        if (prog.main)
+            closeProgram(prog);
+    }
+    void SetUp() override { ASSERT_NE(prog.main, nullptr); }
+
+    // The scan window with a complete list.
+    static HWND scanned()
+    {
+        if (scan && IsWindow(scan))
+            return scan;
+        scan = openScan(prog);
+        if (scan && !waitComplete(scan))
+            scan = nullptr;
+        return scan;
+    }
+
+    // Once the program has handled what was posted to its windows.
+    static bool handled() { return driverAfterPosted(control(prog.main, IDC_MAIN_IP)); }
+    // Once the editor is gone and the scan window has stored what it gave back.
+    static bool editorGone(HWND editor) { return driverWaitFor([&] { return !IsWindow(editor); }) && handled(); }
+
+    static Program prog;
+    static HWND scan;
+};
+
+Program NetworkScan::prog;
+HWND NetworkScan::scan = nullptr;
+
+// The computer's first IPv4 address, as the program takes it.
+std::string localAddress()
+{
+    char host[256] = {};
+    if (!winsockStartup() || gethostname(host, sizeof host - 1) != 0)
+        return "";
+    hostent* he = gethostbyname(host);
+    if (!he || he->h_addrtype != AF_INET || !he->h_addr_list[0])
+        return "";
+    in_addr a;
+    std::memcpy(&a, he->h_addr_list[0], sizeof a);
+    return inet_ntoa(a);
+}
+
+// Nothing runs unless the computer is the fixture's: anywhere else a scan
+// would probe a real network.
+class OnTheFixtureNetwork : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const bool described = devices().size() >= 3 && !deviceNamed("fake-printer.test").mac.empty() &&
+                               !silentDevice().ip.empty();
+        if (!described || localAddress() != devices()[0].ip) {
+            std::fprintf(stderr, "not on the fixture network of network_tests.py (this computer is %s); stopping\n",
+                         localAddress().c_str());
+            std::exit(2);
+        }
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const onTheFixtureNetwork =
+    ::testing::AddGlobalTestEnvironment(new OnTheFixtureNetwork);
+
+} // namespace
+
+TEST_F(NetworkScan, ListsTheFakeHostsInHostOrderAndGivesTheNetworkButtonBack)
+{
+    // The computer's own address and, from its adapter, its MAC address.
+    EXPECT_EQ(driverText(control(prog.main, IDC_MAIN_IP)), devices()[0].ip);
+    EXPECT_EQ(driverText(control(prog.main, IDC_MAIN_MAC)), devices()[0].mac);
+
+    scan = openScan(prog);
+    ASSERT_NE(scan, nullptr);
+    EXPECT_EQ(driverText(control(scan, IDC_NETSCAN_CLOSE)), "Cancel");
+    EXPECT_TRUE(countsAfresh(scan)) << driverText(control(scan, IDC_NETSCAN_COUNT));
+    EXPECT_FALSE(driverIsEnabled(control(scan, IDC_NETSCAN_REFRESH)));
+    EXPECT_EQ(driverFocus(scan), control(scan, IDC_NETSCAN_CLOSE));
+    EXPECT_TRUE(driverWaitFor([] { return !networkEnabled(prog); }));
+    HWND list = control(scan, IDC_NETSCAN_LIST);
+    EXPECT_EQ(driverListViewColumnCount(list), 5);
+
+    ASSERT_TRUE(waitComplete(scan));
+    EXPECT_TRUE(driverWaitFor([] { return networkEnabled(prog); }, 1000));
+    EXPECT_EQ(driverText(control(scan, IDC_NETSCAN_CLOSE)), "Close");
+    EXPECT_TRUE(driverIsEnabled(control(scan, IDC_NETSCAN_REFRESH)));
+    for (int id : {IDC_NETSCAN_OF, IDC_NETSCAN_COUNT, IDC_NETSCAN_PROGRESS, IDC_NETSCAN_FULL, IDC_NETSCAN_EMPTY})
+        EXPECT_FALSE(driverIsVisible(control(scan, id))) << id;
+    EXPECT_EQ(listRows(list), fixtureRows(kStoredPrinterName));
+
+    // The button brings the open window forward instead of a second one.
+    ASSERT_TRUE(driverToolbarClick(prog.toolbar, IDC_MAIN_TB_NETWORK));
+    ASSERT_TRUE(handled());
+    std::vector<HWND> windows = driverTopWindows(prog.p.pid());
+    EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
+                            [](HWND w) { return driverClassName(w).rfind(kScanClass, 0) == 0; }),
+              1);
+}
+
+TEST_F(NetworkScan, SortingByEachVisibleColumnKeepsEachRowTogether)
+{
+    ASSERT_NE(scanned(), nullptr);
+    HWND list = control(scan, IDC_NETSCAN_LIST);
+    auto byAddress = [](std::vector<Row> rows) {
+        std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.ip < b.ip; });
+        return rows;
+    };
+    const std::vector<Row> rows = byAddress(listRows(list));
+    for (int column : {kNetScanColumnMac, kNetScanColumnName, kNetScanColumnNote, kNetScanColumnIp}) {
+        for (int click = 1; click <= 2; ++click) {
+            SCOPED_TRACE("column " + std::to_string(column) + ", click " + std::to_string(click));
+            ASSERT_TRUE(driverListViewClickColumn(list, column));
+            ASSERT_TRUE(handled());
+            EXPECT_EQ(driverListViewSortArrow(list, column), click == 1 ? HDF_SORTUP : HDF_SORTDOWN);
+            EXPECT_EQ(byAddress(listRows(list)), rows);
+        }
+    }
+    // By address, down and then up again: the reverse of host order, then host order.
+    std::vector<Row> down = fixtureRows(kStoredPrinterName);
+    std::reverse(down.begin(), down.end());
+    EXPECT_EQ(listRows(list), down);
+    ASSERT_TRUE(driverListViewClickColumn(list, kNetScanColumnIp));
+    ASSERT_TRUE(handled());
+    EXPECT_EQ(listRows(list), fixtureRows(kStoredPrinterName));
+}
+
+TEST_F(NetworkScan, PingBoxesAndUseSelected)
+{
+    ASSERT_NE(scanned(), nullptr);
+    HWND list = control(scan, IDC_NETSCAN_LIST);
+
+    // A host that answers: "Success" and its time, "< 1" below a millisecond.
+    const Device& nas = deviceNamed("fake-nas.test");
+    ASSERT_TRUE(driverListViewClickRow(list, rowOf(list, nas.ip)));
+    ASSERT_TRUE(driverWaitFor([&] { return driverListViewSelectionMark(list) == rowOf(list, nas.ip); }));
+    ASSERT_TRUE(chooseFromMenu(prog, scan, kMenuPing));
+    std::string text = takeBox(prog.p, "Results for Ping Test to " + nas.ip);
+    ASSERT_FALSE(text.empty()) << windowsOf(prog);
+    const std::string head = "Pinging " + nas.ip + "\r\nStatus: Success\r\nTime: ";
+    ASSERT_EQ(text.substr(0, head.size()), head) << text;
+    std::string time = text.substr(head.size());
+    ASSERT_GE(time.size(), 3u);
+    ASSERT_EQ(time.substr(time.size() - 3), " ms") << text;
+    time.resize(time.size() - 3);
+    EXPECT_TRUE(time == "< 1" || (time.find_first_not_of("0123456789") == std::string::npos && std::stoi(time) < 1000))
+        << text;
+
+    // A host that ignores echo requests: its status, its code and the time-out.
+    const Device& silent = silentDevice();
+    ASSERT_TRUE(driverListViewClickRow(list, rowOf(list, silent.ip)));
+    ASSERT_TRUE(driverWaitFor([&] { return driverListViewSelectionMark(list) == rowOf(list, silent.ip); }));
+    ASSERT_TRUE(chooseFromMenu(prog, scan, kMenuPing));
+    EXPECT_EQ(takeBox(prog.p, "Results for Ping Test to " + silent.ip),
+              "Pinging " + silent.ip + "\r\nStatus: Req timed out (Error Code:11010)\r\nTime: 1000 ms");
+
+    // Use Selected: the row's address becomes the target.
+    const Device& printer = deviceNamed("fake-printer.test");
+    ASSERT_TRUE(driverListViewClickRow(list, rowOf(list, printer.ip)));
+    ASSERT_TRUE(driverWaitFor([&] { return driverListViewSelectionMark(list) == rowOf(list, printer.ip); }));
+    ASSERT_TRUE(chooseFromMenu(prog, scan, kMenuUseSelected));
+    EXPECT_TRUE(driverWaitText(control(prog.main, IDC_MAIN_TARGET), printer.ip));
+}
+
+TEST_F(NetworkScan, NamesAndNotesReachTheSettingsFileAsEdited)
+{
+    ASSERT_NE(scanned(), nullptr);
+    HWND list = control(scan, IDC_NETSCAN_LIST);
+    const Device& nas = deviceNamed("fake-nas.test");
+    const Device& printer = deviceNamed("fake-printer.test");
+    const Device& silent = silentDevice();
+
+    // Double click: the editor opens with the row's name and note, the name edit focused.
+    ASSERT_TRUE(driverListViewDoubleClickRow(list, rowOf(list, nas.ip)));
+    HWND editor = waitEditor(prog);
+    ASSERT_NE(editor, nullptr);
+    HWND name = control(editor, IDC_DEVNOTE_NAME), note = control(editor, IDC_DEVNOTE_NOTE);
+    EXPECT_EQ(driverText(name), nas.name);
+    EXPECT_EQ(driverText(note), "");
+    EXPECT_EQ(driverFocus(editor), name);
+    EXPECT_FALSE(driverIsEnabled(scan));
+    ASSERT_TRUE(driverForeground(editor));
+    ASSERT_TRUE(driverKey(VK_TAB));
+    ASSERT_TRUE(driverWaitFor([&] { return driverFocus(editor) == note; }));
+    ASSERT_TRUE(driverType("Rack 2, top"));
+    ASSERT_TRUE(driverWaitText(note, "Rack 2, top"));
+    ASSERT_TRUE(driverClick(control(editor, IDC_DEVNOTE_OK)));
+    ASSERT_TRUE(editorGone(editor));
+    EXPECT_EQ(driverListViewCell(list, rowOf(list, nas.ip), kNetScanColumnNote), "Rack 2, top");
+    EXPECT_EQ(iniValue(prog, netScanNoteKey(nas.mac)), "Rack 2, top");
+    EXPECT_EQ(iniValue(prog, netScanNameKey(nas.mac)), "<none>");  // the found name is not stored
+
+    // By the menu, on a selected row: 200 typed characters, of which the edit takes 180.
+    ASSERT_TRUE(driverListViewClickRow(list, rowOf(list, silent.ip)));
+    ASSERT_TRUE(driverWaitFor([&] { return driverListViewSelection(list) == std::vector<int>{rowOf(list, silent.ip)}; }));
+    ASSERT_TRUE(chooseFromMenu(prog, scan, kMenuEdit));
+    editor = waitEditor(prog);
+    ASSERT_NE(editor, nullptr);
+    note = control(editor, IDC_DEVNOTE_NOTE);
+    EXPECT_EQ(driverText(control(editor, IDC_DEVNOTE_NAME)), "[Unknown Device]");
+    EXPECT_EQ(driverEditLimit(note), kDeviceNoteTextLimit);
+    std::string typed;
+    for (int i = 0; i < 200; ++i)
+        typed += static_cast<char>('a' + i % 26);
+    ASSERT_TRUE(driverForeground(editor));
+    ASSERT_TRUE(driverKey(VK_TAB));
+    ASSERT_TRUE(driverType(typed));
+    // Home once every typed key is handled, the refused ones too.
+    ASSERT_TRUE(driverKey(VK_HOME));
+    ASSERT_TRUE(driverWaitFor([&] { return SendMessageA(note, EM_GETSEL, 0, 0) == 0; }));
+    EXPECT_EQ(driverText(note), typed.substr(0, 180));
+    ASSERT_TRUE(driverClick(control(editor, IDC_DEVNOTE_OK)));
+    ASSERT_TRUE(editorGone(editor));
+    EXPECT_EQ(iniValue(prog, netScanNoteKey(silent.mac)), typed.substr(0, 180));
+
+    // An emptied note and a name set back to the found one leave no key behind.
+    ASSERT_TRUE(driverListViewDoubleClickRow(list, rowOf(list, nas.ip)));
+    editor = waitEditor(prog);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(driverText(control(editor, IDC_DEVNOTE_NOTE)), "Rack 2, top");
+    ASSERT_TRUE(driverSetText(control(editor, IDC_DEVNOTE_NOTE), ""));
+    ASSERT_TRUE(driverClick(control(editor, IDC_DEVNOTE_OK)));
+    ASSERT_TRUE(editorGone(editor));
+    ASSERT_TRUE(driverListViewDoubleClickRow(list, rowOf(list, printer.ip)));
+    editor = waitEditor(prog);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(driverText(control(editor, IDC_DEVNOTE_NAME)), kStoredPrinterName);
+    ASSERT_TRUE(driverSetText(control(editor, IDC_DEVNOTE_NAME), printer.name));
+    ASSERT_TRUE(driverClick(control(editor, IDC_DEVNOTE_OK)));
+    ASSERT_TRUE(editorGone(editor));
+    EXPECT_FALSE(iniKeyExists(prog.in.ini(), kNetworkScanSection, netScanNoteKey(nas.mac)));
+    EXPECT_FALSE(iniKeyExists(prog.in.ini(), kNetworkScanSection, netScanNameKey(printer.mac)));
+    EXPECT_EQ(iniValue(prog, netScanNoteKey(silent.mac)), typed.substr(0, 180));
+
+    // Cancel and the close box change neither the cells nor the file.
+    const std::string file = readFile(prog.in.ini());
+    const std::vector<Row> rows = listRows(list);
+    for (bool byCloseBox : {false, true}) {
+        SCOPED_TRACE(byCloseBox ? "close box" : "Cancel");
+        ASSERT_TRUE(driverListViewDoubleClickRow(list, rowOf(list, silent.ip)));
+        editor = waitEditor(prog);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(driverForeground(editor));
+        ASSERT_TRUE(driverType("Lobby"));
+        ASSERT_TRUE(driverWaitText(control(editor, IDC_DEVNOTE_NAME), "Lobby[Unknown Device]"));
+        ASSERT_TRUE(byCloseBox ? driverClose(editor) : driverClick(control(editor, IDC_DEVNOTE_CANCEL)));
+        ASSERT_TRUE(editorGone(editor));
+        EXPECT_TRUE(driverWaitFor([&] { return driverIsEnabled(scan); }));
+        EXPECT_EQ(listRows(list), rows);
+        EXPECT_EQ(readFile(prog.in.ini()), file);
+    }
+
+    // The next scan shows what was stored.
+    ASSERT_TRUE(driverClick(control(scan, IDC_NETSCAN_REFRESH)));
+    EXPECT_TRUE(driverWaitText(control(scan, IDC_NETSCAN_STATUS), "Scanning Network..."));
+    EXPECT_TRUE(countsAfresh(scan)) << driverText(control(scan, IDC_NETSCAN_COUNT));
+    EXPECT_EQ(driverListViewCount(list), 0);
+    ASSERT_TRUE(waitComplete(scan));
+    std::vector<Row> expected = fixtureRows(printer.name);
+    for (Row& r : expected)
+        if (r.ip == silent.ip)
+            r.note = typed.substr(0, 180);
+    EXPECT_EQ(listRows(list), expected);
+}
+
+TEST_F(NetworkScan, ClosedWhileItsThreadsStartTheNextScanWaitsForTheButton)
+{
+    if (scan && IsWindow(scan)) {
+        ASSERT_TRUE(driverClick(control(scan, IDC_NETSCAN_CLOSE)));
+        ASSERT_TRUE(driverWaitFor([&] { return !IsWindow(scan); }));
+    }
+    ASSERT_TRUE(driverWaitFor([] { return networkEnabled(prog); }));
+    scan = openScan(prog);
+    ASSERT_NE(scan, nullptr);
+    // The start loop takes 2.5 seconds; Cancel at once lands in it.
+    ASSERT_TRUE(driverClick(control(scan, IDC_NETSCAN_CLOSE)));
+    ASSERT_TRUE(driverWaitFor([&] { return !IsWindow(scan); }));
+    EXPECT_FALSE(networkEnabled(prog));
+    EXPECT_FALSE(driverToolbarClick(prog.toolbar, IDC_MAIN_TB_NETWORK));
+    // The threads it started count on; then the button comes back.
+    ASSERT_TRUE(driverWaitFor([] { return networkEnabled(prog); }, kScanWait));
+    EXPECT_EQ(scanWindowOf(prog), nullptr);
+
+    scan = openScan(prog);
+    ASSERT_NE(scan, nullptr);
+    EXPECT_TRUE(countsAfresh(scan)) << driverText(control(scan, IDC_NETSCAN_COUNT));
+    EXPECT_EQ(driverText(control(scan, IDC_NETSCAN_STATUS)), "Scanning Network...");
+    ASSERT_TRUE(waitComplete(scan));
+    EXPECT_TRUE(driverWaitFor([] { return networkEnabled(prog); }, 1000));
+    std::vector<Row> rows = listRows(control(scan, IDC_NETSCAN_LIST));
+    std::vector<Row> expected = fixtureRows("");
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].ip, expected[i].ip);
+        EXPECT_EQ(rows[i].mac, expected[i].mac);
+        EXPECT_EQ(rows[i].originalName, expected[i].originalName);
+    }
+}
+
+// In a command-line mode the settings file counts as not writable: no name or
+// note is read, and editing is refused.
+TEST(NetworkScanNotWritable, ReadsNoNamesAndRefusesEditing)
+{
+    std::string folder = testTempFolder("twc_net_target");
+    Program prog;
+    startProgram(prog, "net_ro", "/D1 (" + noSlash(folder) + ",0,1000,1,0,10,0,1,0,0)");
+    ASSERT_NE(prog.main, nullptr);
+    ASSERT_TRUE(driverWaitText(control(prog.main, IDC_MAIN_STATUS), "Finished", kScanWait));
+    HWND scan = openScan(prog);
+    ASSERT_NE(scan, nullptr);
+    ASSERT_TRUE(waitComplete(scan));
+    HWND list = control(scan, IDC_NETSCAN_LIST);
+    const Device& printer = deviceNamed("fake-printer.test");
+    EXPECT_EQ(listRows(list), fixtureRows(printer.name));
+
+    const std::string file = readFile(prog.in.ini());
+    ASSERT_TRUE(driverListViewDoubleClickRow(list, rowOf(list, printer.ip)));
+    EXPECT_EQ(takeBox(prog.p, "Editing not allowed."), "Your settings file is not currently writable.");
+    ASSERT_TRUE(driverListViewClickRow(list, rowOf(list, printer.ip)));
+    ASSERT_TRUE(driverWaitFor([&] { return !driverListViewSelection(list).empty(); }));
+    ASSERT_TRUE(chooseFromMenu(prog, scan, kMenuEdit));
+    EXPECT_EQ(takeBox(prog.p, "Editing not allowed."), "Your settings file is not currently writable.");
+    EXPECT_EQ(driverFindWindow(prog.p.pid(), kEditorClass), nullptr);
+    EXPECT_EQ(readFile(prog.in.ini()), file);
+    closeProgram(prog);
+}
+
+TEST(NameLookups, PingOfANameThatDoesNotResolveLeavesTheTimeAlone)
+{
+    PingReply reply{};
+    reply.roundTripMs = 4321;
+    icmpPing("no-such-host.invalid", 1000, "abcdefghijklmnop", reply);
+    EXPECT_EQ(reply.status, -1);
+    EXPECT_EQ(pingStatusText(reply), "DNS Resolution Failure  ");
+    EXPECT_EQ(reply.roundTripMs, 4321);
+}
+
+// Run once every address of the network has a static neighbour entry, so
+// that every host thread of the scan answers at once: the scan still waits
+// for all of them, lists every address, and gives the button back.
+TEST(EveryAddress, AnsweringAtOnceStillListsThemAllAndGivesTheButtonBack)
+{
+    Program prog;
+    startProgram(prog, "net_all");
+    ASSERT_NE(prog.main, nullptr);
+    HWND scan = openScan(prog);
+    ASSERT_NE(scan, nullptr);
+    ASSERT_TRUE(waitComplete(scan));
+    EXPECT_TRUE(driverWaitFor([&] { return networkEnabled(prog); }, 1000));
+    HWND list = control(scan, IDC_NETSCAN_LIST);
+    const std::string network = devices()[0].ip.substr(0, devices()[0].ip.rfind('.') + 1);
+    ASSERT_EQ(driverListViewCount(list), kNetScanHosts);
+    for (int host = 1; host <= kNetScanHosts; ++host)
+        EXPECT_EQ(driverListViewCell(list, host - 1, kNetScanColumnIp), network + std::to_string(host));
+    for (const Device& d : devices()) {
+        const int host = std::atoi(d.ip.substr(network.size()).c_str());
+        EXPECT_EQ(driverListViewCell(list, host - 1, kNetScanColumnMac), d.mac) << d.ip;
+    }
+    closeProgram(prog);
+}
