@@ -6,6 +6,7 @@
 #include "DebugWindow.h"
 #include "ResultsEmail.h"
 #include "MainWindow.h"
+#include "NameLookup.h"
 #include "NumberPicture.h"
 #include "Protocol.h"
 #include "Results.h"
@@ -34,6 +35,8 @@ bool testPhasesRunning = false;
 bool testRunCloseRequested = false;
 
 namespace {
+
+constexpr int kTracePingWaitMs = 2000;
 
 bool unattended() { return displayMode == displayModeD2 || displayMode == displayModeD3; }
 
@@ -199,6 +202,13 @@ int connectStreams()
         if (i == 1) {
             int version = 11;
             const bool timed = !greetingIsOld(reply);
+            // For the trace only: how far away the server is, by ICMP.
+            std::string pingLine;
+            if (debugWindowOn) {
+                PingReply ping{};
+                icmpPing(testTarget.substr(0, 39), kTracePingWaitMs, "abcdefghijklmnop", ping);
+                pingLine = tracePingLine(ping.roundTripMs, ping.status, pingStatusText(ping), kTracePingWaitMs);
+            }
             if (timed) {
                 long long t0 = timerStart();
                 bool sent = link.sendText(commandLine("<VERS>"));
@@ -214,6 +224,8 @@ int connectStreams()
                 rttText = (highResolutionTimer ? pictureText(ms, "####.##") : pictureText(ms, "####")) + " ms";
             }
             debugTrace(traceServerVersionLine(version));
+            if (!pingLine.empty())
+                debugTrace(pingLine);
             if (timed)
                 debugTrace(traceServerRttLine(rttText));
             if (streamCount > 1) {

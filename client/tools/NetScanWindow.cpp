@@ -27,7 +27,7 @@ constexpr DWORD kButton = kChild | WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY | BS_C
 constexpr DWORD kLabel = kChild | SS_NOTIFY;
 constexpr SIZE_T kWorkerStack = 1 << 20;
 constexpr int kPingTimeoutMs = 1000;
-constexpr const char* kPingPayload = "abcdefghijklmnop";
+
 
 const ControlSpec netScanControls[] = {
     {"BUTTON", &netScanCloseButton, IDC_NETSCAN_CLOSE, "Cancel", 600, 248, 50, 32, kButton, 0, kFont, true, kNoColours, "", nullptr},

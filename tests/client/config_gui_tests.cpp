@@ -827,13 +827,16 @@ TEST(DebugWindow, InformationLinesCopyAndTrace)
         trace = traceOf("127.0.0.1:" + std::to_string(peer.port()), nullptr, "Error Writing to Server...");
         EXPECT_TRUE(peer.finished());
     }
-    ASSERT_EQ(trace.size(), 12u);
+    ASSERT_EQ(trace.size(), 13u);
     EXPECT_EQ(trace[0], "");
     EXPECT_EQ(trace[1], "TWL Server Version = 1.3");
-    EXPECT_TRUE(std::regex_match(trace[2], std::regex(R"(TWL Server Response \(RTT\) = \d*\.\d* ms)"))) << trace[2];
-    EXPECT_TRUE(std::regex_match(trace[3], std::regex(shapes[1]))) << trace[3];
-    EXPECT_TRUE(std::regex_match(trace[4], std::regex(shapes[2]))) << trace[4];
-    EXPECT_EQ(trace[10], "Status: Error Writing to Server...");
+    // The server's address pinged, between the version and the round trip.
+    EXPECT_TRUE(std::regex_match(trace[2], std::regex(R"(Ping response \(RTT\) = (< 1 ms|\d+ ms|\S.*\S \(Error Code:\d+\)))")))
+        << trace[2];
+    EXPECT_TRUE(std::regex_match(trace[3], std::regex(R"(TWL Server Response \(RTT\) = \d*\.\d* ms)"))) << trace[3];
+    EXPECT_TRUE(std::regex_match(trace[4], std::regex(shapes[1]))) << trace[4];
+    EXPECT_TRUE(std::regex_match(trace[5], std::regex(shapes[2]))) << trace[5];
+    EXPECT_EQ(trace[11], "Status: Error Writing to Server...");
     int refusing = 0;
     SOCKET closed = loopbackListener(0, refusing);
     trace = traceOf("127.0.0.1:" + std::to_string(refusing), "Error Opening Channel To TWL Server",
