@@ -11,6 +11,7 @@ import os
 import struct
 import subprocess
 import sys
+import tempfile
 import unittest
 
 SOURCE, BUILD, PRODUCT_BIN = sys.argv[1:4]
@@ -88,9 +89,10 @@ class Probe(unittest.TestCase):
             self.assertEqual(r.stdout.strip(), override)
 
     def test_the_probe_leaves_nothing_behind(self):
-        bash("tw_arch_probe")
-        left = [n for n in os.listdir(SOURCE) if n.startswith(".host-arch-probe.")]
-        self.assertEqual(left, [])
+        # A folder of its own: every script that starts meanwhile probes too.
+        with tempfile.TemporaryDirectory(dir=SOURCE, prefix=".host-tests-") as folder:
+            bash("tw_arch_probe", {"TW_ARCH_PROBE_DIR": folder})
+            self.assertEqual(os.listdir(folder), [])
 
 
 class Programs(unittest.TestCase):
