@@ -206,7 +206,7 @@ int connectStreams()
             std::string pingLine;
             if (debugWindowOn) {
                 PingReply ping{};
-                icmpPing(testTarget.substr(0, 39), kTracePingWaitMs, "abcdefghijklmnop", ping);
+                icmpPing(testTarget.substr(0, 39), kTracePingWaitMs, kPingPayload, ping);
                 pingLine = tracePingLine(ping.roundTripMs, ping.status, pingStatusText(ping), kTracePingWaitMs);
             }
             if (timed) {

@@ -20,6 +20,8 @@ struct PingReply {
 inline constexpr std::size_t kPingStatusTextLength = sizeof(PingReply::statusText);
 inline constexpr std::int32_t kPingNameNotResolved = -1;
 inline constexpr std::int32_t kIcmpGeneralFailure = 11050;
+// What an echo of the scan window and of the test trace carries.
+inline constexpr const char* kPingPayload = "abcdefghijklmnop";
 
 // The 24 characters of a reply's status text as a text.
 inline std::string pingStatusText(const PingReply& reply) { return std::string(reply.statusText, kPingStatusTextLength); }

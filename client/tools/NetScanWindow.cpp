@@ -28,7 +28,6 @@ constexpr DWORD kLabel = kChild | SS_NOTIFY;
 constexpr SIZE_T kWorkerStack = 1 << 20;
 constexpr int kPingTimeoutMs = 1000;
 
-
 const ControlSpec netScanControls[] = {
     {"BUTTON", &netScanCloseButton, IDC_NETSCAN_CLOSE, "Cancel", 600, 248, 50, 32, kButton, 0, kFont, true, kNoColours, "", nullptr},
     {WC_LISTVIEWA, &netScanList, IDC_NETSCAN_LIST, "", 16, 16, 630, 216, kChild | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE, kFont, true, kNoColours, "", nullptr},
