@@ -19,7 +19,7 @@ constexpr DWORD kLabel = WS_VISIBLE | SS_NOTIFY;
 // The texts that the table points at live here, for the whole run.
 std::string siteName, installerAddress;
 std::array<ControlSpec, 9> controls{};
-FormSpec spec{};
+FormSpec updateFormSpec{};
 
 constexpr auto updateSiteLinkCursor = linkHandCursor;
 constexpr auto updateDownloadLinkCursor = linkHandCursor;
@@ -93,7 +93,7 @@ void updateFormSpecBuild(const UpdateProduct& p)
     }};
     // Each window finds its controls through its own handle: two checks may
     // show one each at the same time, on two threads.
-    spec = {
+    updateFormSpec = {
         p.className.c_str(), p.caption.c_str(), 0, 0, p.width, 165,
         WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
             WS_MAXIMIZEBOX,
@@ -105,13 +105,13 @@ void updateFormSpecBuild(const UpdateProduct& p)
 
 INT_PTR updateFormShow(HWND parent, int modal, INT_PTR userValue)
 {
-    if (!spec.className)
+    if (!updateFormSpec.className)
         return -1;
-    return formShow(spec, parent, modal, userValue);
+    return formShow(updateFormSpec, parent, modal, userValue);
 }
 
-LRESULT CALLBACK updateFormWndProc(HWND h, UINT m, WPARAM w, LPARAM l) { return formWindowProc(spec, h, m, w, l); }
-LRESULT CALLBACK updateFormControlProc(HWND h, UINT m, WPARAM w, LPARAM l) { return formControlProc(spec, h, m, w, l); }
+LRESULT CALLBACK updateFormWndProc(HWND h, UINT m, WPARAM w, LPARAM l) { return formWindowProc(updateFormSpec, h, m, w, l); }
+LRESULT CALLBACK updateFormControlProc(HWND h, UINT m, WPARAM w, LPARAM l) { return formControlProc(updateFormSpec, h, m, w, l); }
 
 LRESULT updateFormOnCreate(HWND form, INT_PTR userValue)
 {
