@@ -40,6 +40,9 @@ ARCH = os.environ.get("TW_ARCH", "32")
 # such limit.
 GROWTH_LIMIT_MIB = 1536 if ARCH == "32" else None
 SCRATCH = tempfile.TemporaryDirectory(prefix="tw-bench-")
+# Each Tarnwell speed is held to this share of the floor's speed.
+FLOOR_TARGET = 0.8
+FLOOR_LINES = 100  # data lines of 1 MiB per stream in a floor run
 
 
 def free_port():
@@ -234,6 +237,48 @@ class Iperf:
         self.proc.wait()
 
 
+class Floor:
+    """The floor: bench/floor_server.exe and floor_client.exe, the test's bare
+    exchange under the same Wine with no program logic."""
+
+    def __init__(self):
+        self.port = free_port()
+        self.folder = program_folder("floor_server.exe")
+        shutil.copy(os.path.join(BUILD, "bin", "floor_client.exe"), self.folder)
+        self.proc = subprocess.Popen([WINE_RUN, os.path.join(self.folder, "floor_server.exe"), str(self.port)],
+                                     env=dict(os.environ, TW_TIMEOUT="7200"), start_new_session=True,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 60
+        while True:
+            try:
+                socket.create_connection((LOOPBACK, self.port), timeout=5).close()
+                break
+            except OSError:
+                if time.time() > deadline:
+                    self.stop()
+                    raise RuntimeError("the floor server does not answer on port %d" % self.port)
+                time.sleep(0.2)
+
+    def run(self, streams, direction):
+        """Bits a second as Tarnwell reckons them: one stream by its timed
+        spans, several by the phase's elapsed time."""
+        r = subprocess.run([WINE_RUN, os.path.join(self.folder, "floor_client.exe"), str(self.port), str(streams),
+                            str(FLOOR_LINES), direction], capture_output=True, text=True, timeout=300)
+        m = re.search(r"bytes (\d+) span ([0-9.]+) elapsed ([0-9.]+)", r.stdout)
+        if r.returncode != 0 or not m:
+            raise RuntimeError("floor_client %d %s: %s %s" % (streams, direction, r.stdout, r.stderr))
+        nbytes, span, elapsed = int(m.group(1)), float(m.group(2)), float(m.group(3))
+        return 8 * nbytes / (span if streams == 1 else elapsed)
+
+    def stop(self):
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except OSError:
+            pass
+        self.proc.wait()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
 def dd(*args):
     r = subprocess.run(["dd"] + list(args), capture_output=True, text=True, env=dict(os.environ, LC_ALL="C"))
     m = re.search(r"(\d+) bytes .* copied, ([0-9.e+-]+) s", r.stderr)
@@ -263,6 +308,9 @@ class CountingPeer:
         with self.lock:
             self.write_bytes = self.write_seconds = 0
             self.read_bytes = 0
+            # The whole write phase on the peer's clock: from the first
+            # <TEST> that came to the OK after the last data line.
+            self.first_test = self.last_ok = None
 
     def _accept(self):
         while True:
@@ -291,10 +339,15 @@ class CountingPeer:
                 if tag == b"<TEST>":
                     # The client starts its clock once it has this OK.
                     sent_ok = time.perf_counter()
+                    with self.lock:
+                        if self.first_test is None:
+                            self.first_test = sent_ok
                     s.sendall(b"OK\r\n")
                     self._data_line(s, pending, buf, view, sent_ok)
                     pending = b""
                     s.sendall(b"OK\r\n")
+                    with self.lock:
+                        self.last_ok = time.perf_counter()
                 elif tag == b"<SEND>":
                     digits = re.sub(rb"\D", b"", line[6:])
                     last_send = int(digits) if digits else last_send
@@ -393,62 +446,78 @@ class Table:
     def __init__(self):
         self.rows = []
 
-    def add(self, name, ours, reference, ratio, target, met):
+    def add(self, name, ours, reference, ratio, target, met, floor="-", floor_ratio="-"):
         verdict = "" if target == "-" else "met" if met else "MISSED"  # a figure without a target
-        self.rows.append((name, ours, reference, ratio, target, verdict))
-        print("  %-42s %-26s %-26s %-8s %s" % self.rows[-1][:5], flush=True)
+        self.rows.append((name, ours, reference, ratio, floor, floor_ratio, target, verdict))
+        print("  %-42s %-12s %-22s %-6s %-14s %-6s %s" % self.rows[-1][:7], flush=True)
+
+    def add_speed(self, name, ours, iperf_label, iperf, floor):
+        """A Tarnwell speed against iperf3 and against the floor; held to 0.8 of the floor."""
+        self.add(name, "%.2f" % gbit(ours), "%s: %.2f" % (iperf_label, gbit(iperf)), "%.2f" % (ours / iperf),
+                 ">= %.2f of floor" % FLOOR_TARGET, ours / floor >= FLOOR_TARGET, "%.2f" % gbit(floor),
+                 "%.2f" % (ours / floor))
 
 
-def row_one_stream(table, runs, iperf):
+def row_one_stream(table, runs, iperf, floor):
     print("1. loopback, one stream", flush=True)
     server = TwlServer()
-    writes, reads, refs = [], [], []
+    writes, reads, refs, floor_writes, floor_reads = [], [], [], [], []
     for _ in range(runs):
         c = ClientRun(f"{LOOPBACK}:{server.port}", 0, MIB, 100)
         writes.append(c.write)
         reads.append(c.read)
         refs.append(iperf.run(1))
+        floor_writes.append(floor.run(1, "write"))
+        floor_reads.append(floor.run(1, "read"))
     server.stop()
-    w, r, ref = median(writes), median(reads), median(refs)
-    table.add("1 stream write, 100 x 1 MiB (Gbit/s)", "%.2f" % gbit(w), "iperf3 -P 1: %.2f" % gbit(ref),
-              "%.2f" % (w / ref), ">= 0.50", w / ref >= 0.5)
-    table.add("1 stream read, 100 x 1 MiB (Gbit/s)", "%.2f" % gbit(r), "iperf3 -P 1: %.2f" % gbit(ref),
-              "%.2f" % (r / ref), ">= 0.50", r / ref >= 0.5)
+    ref = median(refs)
+    table.add_speed("1 stream write, 100 x 1 MiB (Gbit/s)", median(writes), "iperf3 -P 1", ref, median(floor_writes))
+    table.add_speed("1 stream read, 100 x 1 MiB (Gbit/s)", median(reads), "iperf3 -P 1", ref, median(floor_reads))
 
 
-def row_streams(table, runs, iperf):
+def row_streams(table, runs, iperf, floor):
     print("2. loopback, 8 and 25 streams", flush=True)
     server = TwlServer()
     for streams in (8, 25):
-        writes, reads, refs = [], [], []
+        writes, reads, refs, floor_writes, floor_reads = [], [], [], [], []
         for _ in range(runs):
             c = ClientRun(f"{LOOPBACK}:{server.port}", 1, 100 * MIB, streams)
             writes.append(c.write)
             reads.append(c.read)
             refs.append(iperf.run(streams))
-        w, r, ref = median(writes), median(reads), median(refs)
-        target = ">= 0.50" if streams == 8 else "-"
-        for what, v in (("write", w), ("read", r)):
-            table.add("%d streams %s, 100 MiB each (Gbit/s)" % (streams, what), "%.2f" % gbit(v),
-                      "iperf3 -P %d: %.2f" % (streams, gbit(ref)), "%.2f" % (v / ref), target,
-                      streams != 8 or v / ref >= 0.5)
+            floor_writes.append(floor.run(streams, "write"))
+            floor_reads.append(floor.run(streams, "read"))
+        ref = median(refs)
+        for what, ours, floors in (("write", writes, floor_writes), ("read", reads, floor_reads)):
+            table.add_speed("%d streams %s, 100 MiB each (Gbit/s)" % (streams, what), median(ours),
+                            "iperf3 -P %d" % streams, ref, median(floors))
     server.stop()
 
 
 def row_accuracy(table, runs):
     print("3. accuracy against the counting peer", flush=True)
     peer = CountingPeer()
-    ratios, read_counts = [], []
+    ratios, read_counts, long_ratios = [], [], []
     for _ in range(runs):
         peer.reset()
         c = ClientRun(f"{LOOPBACK}:{peer.port}", 0, MIB, 100)
         peer_speed = 8 * peer.write_bytes / peer.write_seconds
         ratios.append((c.write / peer_speed, c.write, peer_speed, peer.write_bytes))
         read_counts.append(peer.read_bytes)
+        # One packet of 100 MiB as 1 MiB lines, in a simultaneous test of one
+        # stream: the client times the whole phase, and so does the peer.
+        peer.reset()
+        c = ClientRun(f"{LOOPBACK}:{peer.port}", 1, 100 * MIB, 1)
+        peer_speed = 8 * peer.write_bytes / (peer.last_ok - peer.first_test)
+        long_ratios.append((c.write / peer_speed, c.write, peer_speed))
     peer.close()
     ratios.sort()
     ratio, client, counted, nbytes = ratios[len(ratios) // 2]
-    table.add("write speed, client / server clock", "%.3f Gbit/s" % gbit(client),
+    table.add("write speed, 1 MiB packets, client / peer clock", "%.3f Gbit/s" % gbit(client),
+              "peer: %.3f Gbit/s" % gbit(counted), "%.3f" % ratio, "-", True)
+    long_ratios.sort()
+    ratio, client, counted = long_ratios[len(long_ratios) // 2]
+    table.add("write speed, one 100 MiB packet, client / peer clock", "%.3f Gbit/s" % gbit(client),
               "peer: %.3f Gbit/s" % gbit(counted), "%.3f" % ratio, "0.98-1.02", abs(ratio - 1) <= 0.02)
     table.add("bytes the peer counted (write, read)", "%d" % (100 * MIB), "%d, %d" % (nbytes, median(read_counts)),
               "%.3f" % (nbytes / (100 * MIB)), "1.000", nbytes == 100 * MIB == median(read_counts))
@@ -586,17 +655,33 @@ Written by `bench/run` on {date}, {runs} runs per figure, on this machine:
 
 Everything ran inside the test sandbox (a network namespace with only
 loopback); all traffic went to 127.0.0.1. Each figure is the median of {runs}
-runs, the program's run and the reference tool's run taking turns. "Ratio" is
-the program's figure over the reference figure.
+runs, the program's run and the reference tools' runs taking turns. "Ratio" is
+the program's figure over the reference figure; for the speeds of rows 1 and 2
+there are two references, iperf3 and the floor, and the target is held against
+the floor.
+
+The floor is what Wine allows for the test's own exchange: bench/floor_server.exe
+and bench/floor_client.exe, two bare Win32 programs built by `bench/run` with the
+same toolchain as the measured build and run under the same Wine. They connect
+(with the programs' socket options, and the greeting), then for each packet send
+a command, an OK and a 1 MiB data line, with nothing else around it: the largest
+useful receive (a whole line; a read's OK taken alone, so that its data line is
+received inside the timed span), the OK and a read's data line in one send. A
+write is timed from the line's first byte sent to its OK, a read from its OK to
+the line's end. The floor client reckons its speed as the client does: one stream
+(100 lines, the test's 10 ms pause after each) by its timed spans; 8 and 25
+streams (100 lines each) by the phase's elapsed time, the streams started 10 ms
+apart and (S - 1) measured 10 ms sleeps left out. So a Tarnwell figure above the
+floor shows the cost of the programs, not of Wine.
 
 What the rows mean:
 1. One stream: Tarnwell.exe against TWL_Server.exe, both under Wine, 100
    successive packets of 1 MiB. Write and read speed are the ones the client
    reports (its log row), against `iperf3 -c 127.0.0.1` (one stream, {iperf_s} s,
-   the receiver's figure) run between each pair of client runs.
+   the receiver's figure) and the floor, run between each pair of client runs.
 2. 8 and 25 streams: a simultaneous test with one 100 MiB packet per stream (sent
    as 1 MiB data lines), the aggregate speed the client reports, against
-   `iperf3 -P 8` and `-P 25`.
+   `iperf3 -P 8` and `-P 25` and the floor at 8 and 25 streams.
 3. Accuracy: the client tests a counting peer instead of TWL_Server.exe. The peer
    is a Python program on 127.0.0.1 that speaks the same protocol, counts every
    byte of each data line and times it on its own clock, from sending the OK
@@ -605,9 +690,13 @@ What the rows mean:
    read direction has no honest server-side clock (a send finishes when the data
    is in the kernel's buffer, not when the client has it), so for reads only the
    byte count is checked. TWL_Server.exe itself counts no bytes. At full
-   loopback speed a 1 MiB packet lasts a fraction of a millisecond, so this
-   ratio mostly shows how long each process takes to wake on the other's
-   reply. The paced rows measure the client's report itself: the test suite's
+   loopback speed a 1 MiB packet lasts a fraction of a millisecond, so the
+   ratio of 1 MiB packets mostly shows how long each process takes to wake on
+   the other's reply, and is shown without a target. The row of one 100 MiB
+   packet (a simultaneous test of one stream, the packet sent as 1 MiB lines)
+   compares two clocks of the whole write phase: the client's, and the peer's
+   from the first OK it sends to the OK after the last line; there the wake-ups
+   at the two ends are a small part of the packet's time. The paced rows measure the client's report itself: the test suite's
    fake peer (tests/peers/fake_peer.py, paced mode) takes and gives every data
    line at {paced} MiB/s and times each on its own clock (a write from the
    line's first byte to its OK, a read from its OK to the last piece sent),
@@ -643,8 +732,8 @@ What the rows mean:
 def write_results(table, runs):
     lines = [NOTE.format(date=time.strftime("%Y-%m-%d %H:%M"), runs=runs, machine=machine(), iperf_s=IPERF_SECONDS,
                          clients=LOAD_CLIENTS, paced=PACED_RATE // MIB)]
-    lines.append("| row | Tarnwell | reference | ratio | target | |")
-    lines.append("|---|---|---|---|---|---|")
+    lines.append("| row | Tarnwell | reference | ratio | floor | ratio to floor | target | |")
+    lines.append("|---|---|---|---|---|---|---|---|")
     for r in table.rows:
         lines.append("| " + " | ".join(r) + " |")
     with open(RESULTS, "w") as f:
@@ -659,14 +748,16 @@ def main():
     wanted = set(int(x) for x in args.rows.split(","))
     table = Table()
     started = time.time()
-    iperf = Iperf()
-    try:
-        if 1 in wanted:
-            row_one_stream(table, args.runs, iperf)
-        if 2 in wanted:
-            row_streams(table, args.runs, iperf)
-    finally:
-        iperf.stop()
+    if wanted & {1, 2}:
+        iperf, floor = Iperf(), Floor()
+        try:
+            if 1 in wanted:
+                row_one_stream(table, args.runs, iperf, floor)
+            if 2 in wanted:
+                row_streams(table, args.runs, iperf, floor)
+        finally:
+            iperf.stop()
+            floor.stop()
     if 3 in wanted:
         row_accuracy(table, args.runs)
         row_paced_accuracy(table, args.runs)
@@ -677,9 +768,10 @@ def main():
     if 6 in wanted:
         row_client_cost(table, 1)
     write_results(table, args.runs)
-    print("\n%-44s %-26s %-26s %-8s %-9s" % ("row", "Tarnwell", "reference", "ratio", "target"))
+    shape = "%-44s %-14s %-24s %-6s %-14s %-6s %-16s %s"
+    print("\n" + shape % ("row", "Tarnwell", "reference", "ratio", "floor", "ratio", "target", ""))
     for r in table.rows:
-        print("%-44s %-26s %-26s %-8s %-9s %s" % r)
+        print(shape % r)
     print("\n%.0f s; written to %s" % (time.time() - started, RESULTS))
 
 

@@ -9,9 +9,10 @@
 
 namespace {
 
-// One receive can take a whole 1 MiB data line: each receive under Wine costs
-// a round trip through the wineserver. The size is fixed, whatever the packet.
-constexpr std::size_t kBufferSize = 1024 * 1024;
+// One receive can take a whole 1 MiB data line and a byte more: each receive
+// under Wine costs a round trip through the wineserver. The size is fixed,
+// whatever the packet.
+constexpr std::size_t kBufferSize = 1024 * 1024 + 4096;
 
 int socketErrorNumber() { return errorNumberFromSocket(WSAGetLastError()); }
 
@@ -68,9 +69,10 @@ bool TcpLink::sendText(std::string_view text)
     return true;
 }
 
-bool TcpLink::readLine(std::string* keep, long long& count)
+bool TcpLink::readLine(std::string* keep, long long& count, std::size_t receiveMost)
 {
     LineReader::Limits limits;
+    limits.receiveMost = receiveMost;
     limits.countMax = kMaxMessageLength - count;
     limits.keepMax = kMaxReplyLength;
     LineReader::Taken taken;
@@ -95,13 +97,13 @@ bool TcpLink::readLine(std::string* keep, long long& count)
     return false;
 }
 
-int TcpLink::receiveReply(std::string& text, int keep)
+int TcpLink::receiveReply(std::string& text, int keep, std::size_t receiveMost)
 {
     text.clear();
     long long n = 0;
     bool failed = false;
     for (;;) {
-        if (!readLine(keep ? &text : nullptr, n)) {
+        if (!readLine(keep ? &text : nullptr, n, receiveMost)) {
             failed = true;
             break;
         }
@@ -116,7 +118,7 @@ int TcpLink::receiveReply(std::string& text, int keep)
     return lineReaderResult(n, failed);
 }
 
-int tcpReceiveReply(TcpLink& link, std::string& text, int keep)
+int tcpReceiveReply(TcpLink& link, std::string& text, int keep, std::size_t receiveMost)
 {
-    return link.receiveReply(text, keep);
+    return link.receiveReply(text, keep, receiveMost);
 }

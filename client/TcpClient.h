@@ -6,6 +6,7 @@
 
 #include <winsock2.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -35,12 +36,14 @@ public:
     // exactly "OK" and more bytes are waiting (they stay for the next read).
     // Result: the bytes received without line ends; 0 when a read failed after
     // some bytes had come (also a line cut short); -1 when nothing came.
-    int receiveReply(std::string& text, int keep);
+    // receiveMost: what its receives ask for, counted from its first byte
+    // (LineReader::Limits).
+    int receiveReply(std::string& text, int keep, std::size_t receiveMost = SIZE_MAX);
 
 private:
     // One line onto the reply's count (and text, with keep); false, with the
     // error number set, when it failed or went past a reply's bounds.
-    bool readLine(std::string* keep, long long& count);
+    bool readLine(std::string* keep, long long& count, std::size_t receiveMost);
 
     SOCKET socket_ = INVALID_SOCKET;
     LineReader reader_;
@@ -48,4 +51,4 @@ private:
 };
 
 // The client's reader of one server reply (keep 1) or data line (keep 0).
-int tcpReceiveReply(TcpLink& link, std::string& text, int keep);
+int tcpReceiveReply(TcpLink& link, std::string& text, int keep, std::size_t receiveMost = SIZE_MAX);

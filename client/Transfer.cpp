@@ -84,6 +84,12 @@ void writeToServer(int stream)
     }
 }
 
+// The OK before a data line is received alone, so that the line itself is
+// received inside the timed span. The line's receives ask for what is left of
+// it and one byte more: one that comes back short shows that nothing follows,
+// with no further question to the connection.
+constexpr std::size_t kOkReplyBytes = 4;  // "OK" CR LF
+
 void readFromServer(int stream)
 {
     TcpLink& link = streamConnections[stream];
@@ -97,12 +103,12 @@ void readFromServer(int stream)
             if (chunksPerPacket == 0 && singleStream())
                 pumpMessages();
             if (!link.sendText(commandLine("<SEND>", std::to_string(wanted))) ||
-                tcpReceiveReply(link, reply, 1) <= 0 || reply != "OK") {
+                tcpReceiveReply(link, reply, 1, kOkReplyBytes) <= 0 || reply != "OK") {
                 fail(TestWriteFailed);
                 break;
             }
             long long start = timerStart();
-            int got = tcpReceiveReply(link, reply, 0);
+            int got = tcpReceiveReply(link, reply, 0, static_cast<std::size_t>(wanted) + 1);
             long long ticks = timerTicksBetween(start, timerStop());
             readTicksTotal[stream] += ticks;
             packetTicks += ticks;

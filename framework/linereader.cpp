@@ -1,5 +1,7 @@
 #include "linereader.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -24,6 +26,33 @@ void keepPiece(std::string& keep, const char* from, std::size_t length, std::siz
 
 } // namespace
 
+LineScan lineScan(const char* from, std::size_t length)
+{
+    // One pass, 16 bytes at a time, for both the LF and the CRs before it:
+    // a data line is a megabyte with its only CR and LF at its end.
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    std::size_t i = 0, crs = 0;
+    for (; i + 16 <= length; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        unsigned crMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        if (lfs) {
+            unsigned at = static_cast<unsigned>(__builtin_ctz(lfs));
+            crs += static_cast<std::size_t>(__builtin_popcount(crMask & ((1u << at) - 1)));
+            return {i + at, crs, true};
+        }
+        if (crMask)
+            crs += static_cast<std::size_t>(__builtin_popcount(crMask));
+    }
+    for (; i < length; ++i) {
+        if (from[i] == '\n')
+            return {i, crs, true};
+        if (from[i] == '\r')
+            ++crs;
+    }
+    return {length, crs, false};
+}
+
 int lineReaderResult(long long counted, bool failed)
 {
     if (counted == 0)
@@ -36,7 +65,7 @@ int lineReaderResult(long long counted, bool failed)
 LineReader::LineReader(LineReader&& other) noexcept
     : connection_(std::exchange(other.connection_, INVALID_SOCKET)), buffer_(std::move(other.buffer_)),
       firstSize_(other.firstSize_), largestSize_(other.largestSize_), start_(std::exchange(other.start_, 0)),
-      end_(std::exchange(other.end_, 0)), error_(other.error_)
+      end_(std::exchange(other.end_, 0)), lastFilled_(other.lastFilled_), error_(other.error_)
 {
 }
 
@@ -49,6 +78,7 @@ LineReader& LineReader::operator=(LineReader&& other) noexcept
         largestSize_ = other.largestSize_;
         start_ = std::exchange(other.start_, 0);
         end_ = std::exchange(other.end_, 0);
+        lastFilled_ = other.lastFilled_;
         error_ = other.error_;
     }
     return *this;
@@ -58,9 +88,22 @@ void LineReader::attach(SOCKET connection)
 {
     connection_ = connection;
     start_ = end_ = 0;
+    lastFilled_ = true;
 }
 
-LineReader::Read LineReader::fill()
+void LineReader::swapBuffer(std::vector<char>& other)
+{
+    const std::size_t waiting = end_ - start_;
+    if (other.size() < waiting)
+        other.resize(waiting);
+    if (waiting > 0)
+        std::memmove(other.data(), buffer_.data() + start_, waiting);
+    buffer_.swap(other);
+    start_ = 0;
+    end_ = waiting;
+}
+
+LineReader::Read LineReader::fill(std::size_t most)
 {
     if (connection_ == INVALID_SOCKET) {
         error_ = WSAENOTSOCK;
@@ -71,9 +114,12 @@ LineReader::Read LineReader::fill()
     else if (end_ == buffer_.size() && buffer_.size() < largestSize_)
         buffer_.resize(std::min(buffer_.size() * 2, largestSize_));
     start_ = end_ = 0;
-    int got = recv(connection_, buffer_.data(), static_cast<int>(std::min<std::size_t>(buffer_.size(), INT_MAX)), 0);
+    lastFilled_ = true;
+    const std::size_t asked = std::min<std::size_t>({buffer_.size(), most, INT_MAX});
+    int got = recv(connection_, buffer_.data(), static_cast<int>(asked), 0);
     if (got > 0) {
         end_ = static_cast<std::size_t>(got);
+        lastFilled_ = end_ == asked;
         return Read::line;
     }
     if (got == 0)
@@ -86,19 +132,18 @@ LineReader::Read LineReader::readLine(std::string* keep, const Limits& limits, T
 {
     taken = Taken{};
     std::size_t room = limits.room;
+    std::size_t usedHere = 0;
     while (room > 0) {
         if (start_ == end_) {
-            Read why = fill();
+            Read why = fill(usedHere < limits.receiveMost ? limits.receiveMost - usedHere : SIZE_MAX);
             if (why != Read::line)
                 return why;
         }
         const char* from = buffer_.data() + start_;
         const std::size_t available = std::min(end_ - start_, room);
-        const char* lf = static_cast<const char*>(std::memchr(from, '\n', available));
-        const std::size_t body = lf ? static_cast<std::size_t>(lf - from) : available;
-        std::size_t crs = 0;
-        for (const char* p = from; (p = static_cast<const char*>(std::memchr(p, '\r', body - (p - from)))); ++p)
-            ++crs;
+        const LineScan scan = lineScan(from, available);
+        const bool lf = scan.endsAtLf;
+        const std::size_t body = scan.body, crs = scan.crs;
         taken.counted += static_cast<long long>(body - crs);
         taken.any = true;
         if (keep)
@@ -109,6 +154,7 @@ LineReader::Read LineReader::readLine(std::string* keep, const Limits& limits, T
         }
         const std::size_t used = lf ? body + 1 : body;
         start_ += used;
+        usedHere += used;
         room -= used;
         if (lf) {
             taken.endedAtLf = true;
@@ -122,6 +168,8 @@ bool LineReader::dataWaiting()
 {
     if (start_ < end_)
         return true;
+    if (!lastFilled_)
+        return false;
     u_long waiting = 0;
     return connection_ != INVALID_SOCKET && ioctlsocket(connection_, FIONREAD, &waiting) == 0 && waiting > 0;
 }

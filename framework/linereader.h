@@ -16,6 +16,15 @@
 // bytes received without line ends (held at the largest int).
 int lineReaderResult(long long counted, bool failed);
 
+// Where the first LF stands in a piece (its length when there is none), and
+// how many CRs come before it.
+struct LineScan {
+    std::size_t body;
+    std::size_t crs;
+    bool endsAtLf;
+};
+LineScan lineScan(const char* from, std::size_t length);
+
 class LineReader {
 public:
     enum class Read {
@@ -30,6 +39,10 @@ public:
         std::size_t room = SIZE_MAX;         // bytes from the connection, the LF included
         long long countMax = LLONG_MAX;      // bytes counted (CR and LF are not)
         std::size_t keepMax = SIZE_MAX - 1;  // the kept text's length; it stops one byte past it
+        // The bytes this read asks for, counted from its first byte: a line
+        // of known length is received to its end and no further, and bytes
+        // after it stay in the connection. Past it, receives fill the buffer.
+        std::size_t receiveMost = SIZE_MAX;
     };
     // What one readLine took, whatever ended it.
     struct Taken {
@@ -56,18 +69,26 @@ public:
     // appended to `keep` (nullptr drops them). What came before a failed
     // receive stays taken.
     Read readLine(std::string* keep, const Limits& limits, Taken& taken);
-    // Whether a received byte is waiting, here or in the connection.
+    // Exchanges the reader's buffer for `other` (a larger one lent while a
+    // data line streams in, and back); bytes not yet taken move along.
+    void swapBuffer(std::vector<char>& other);
+    // Whether a received byte is waiting, here or in the connection. A
+    // receive that came back with less than it asked for has shown that
+    // nothing more was waiting then; the connection is asked only after a
+    // receive that filled the buffer, since under Wine the question is one
+    // more round trip through the wineserver.
     bool dataWaiting();
     // The system's code of the last failed receive.
     int lastError() const { return error_; }
 
 private:
-    Read fill();
+    Read fill(std::size_t most);
 
     SOCKET connection_ = INVALID_SOCKET;
     std::vector<char> buffer_;
     std::size_t firstSize_, largestSize_;
     std::size_t start_ = 0;  // the next byte not yet taken
     std::size_t end_ = 0;    // the bytes the last receive gave
+    bool lastFilled_ = true;  // the last receive got all it asked for, or none has told yet
     int error_ = 0;
 };

@@ -22,6 +22,11 @@ namespace {
 std::mutex logLock;
 std::deque<std::string> waitingLines;           // guarded by logLock
 std::atomic<bool> showPosted{false};
+// Every packet changes the counters: the window shows them, and the waiting
+// lines, at most this often, since each repaint competes with the sessions
+// for the wineserver. User-interface thread only.
+constexpr DWORD kShowEveryMs = 100;
+DWORD lastShowTicks = 0;
 
 SYSTEMTIME localNow()
 {
@@ -127,8 +132,18 @@ void serverLogLine(const std::string& message)
 
 void serverCountersChanged() { postShow(); }
 
+void serverLogShowPosted(HWND form)
+{
+    const DWORD since = GetTickCount() - lastShowTicks;
+    // The post stays marked until the timer shows it, so no session posts again meanwhile.
+    if (since < kShowEveryMs && SetTimer(form, IDT_SERVER_SHOW, kShowEveryMs - since, nullptr))
+        return;
+    serverLogShow();
+}
+
 void serverLogShow()
 {
+    lastShowTicks = GetTickCount();
     std::deque<std::string> lines;
     {
         std::lock_guard<std::mutex> hold(logLock);

@@ -1,6 +1,8 @@
 // The on-screen log, the log file and the results table.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 // Any thread. "" refreshes the counters, " " adds a blank line. The list and
@@ -10,6 +12,9 @@ void serverLogLine(const std::string& message);
 void serverCountersChanged();
 // User-interface thread: adds the waiting lines to the list and shows the counters.
 void serverLogShow();
+// User-interface thread, on WM_SERVER_LOG: serverLogShow now, or by the
+// IDT_SERVER_SHOW timer when the last show was less than 100 ms ago.
+void serverLogShowPosted(HWND form);
 // The shut-down block, written under the log lock while the log file is on.
 void serverLogShutdown();
 

@@ -1,5 +1,6 @@
 #include "ServerSession.h"
 
+#include "ReceivePool.h"
 #include "ServerGlobals.h"
 #include "ServerListener.h"
 #include "ServerLog.h"
@@ -18,6 +19,35 @@ constexpr std::size_t kReadPiece = 65536;
 // streaming in, so the buffer doubles up to this size; an idle or chatty
 // session keeps the small one.
 constexpr std::size_t kReceiveBufferMax = 262144;
+// While a data line streams in, its session borrows a buffer of a whole line
+// from here and gives it back at the line's end; with all of them lent, a
+// session takes the line in its own buffer.
+constexpr std::size_t kPoolBuffers = 32;
+constexpr std::size_t kPoolBufferSize = 1048576;
+ReceivePool receivePool(kPoolBuffers, kPoolBufferSize);
+
+// A pool buffer in a reader for as long as this lives.
+class PoolBufferLent {
+public:
+    explicit PoolBufferLent(LineReader& reader) : reader_(reader), buffer_(receivePool.borrow())
+    {
+        if (!buffer_.empty())
+            reader_.swapBuffer(buffer_);
+    }
+    ~PoolBufferLent()
+    {
+        if (buffer_.empty())
+            return;
+        reader_.swapBuffer(buffer_);
+        receivePool.giveBack(std::move(buffer_));
+    }
+    PoolBufferLent(const PoolBufferLent&) = delete;
+    PoolBufferLent& operator=(const PoolBufferLent&) = delete;
+
+private:
+    LineReader& reader_;
+    std::vector<char> buffer_;
+};
 
 struct SessionState {
     int slot = 0;
@@ -46,7 +76,7 @@ void logByMode(const SessionState& s, const std::string& before, const std::stri
 
 void reply(SOCKET c, SessionState& s, std::string_view text)
 {
-    if (!tcpSendAll(c, text.data(), text.size()))
+    if (!tcpSendPieces(c, {text}))
         s.sessionError = true;
 }
 
@@ -70,8 +100,9 @@ void commandSend(SOCKET c, SessionState& s)
         replyLine(c, s, "ERROR");
         return;
     }
-    replyLine(c, s, "OK");
-    reply(c, s, packet);
+    // The OK and the packet go in one send: one round trip less under Wine.
+    if (!tcpSendPieces(c, {"OK\r\n", packet}))
+        s.sessionError = true;
 }
 
 void commandTest(LineReader& reader, SessionState& s)
@@ -84,7 +115,10 @@ void commandTest(LineReader& reader, SessionState& s)
     }
     std::string dropped;
     const int keep = 0;
-    tcpSafeReceive(reader, dropped, keep);
+    {
+        PoolBufferLent large(reader);
+        tcpSafeReceive(reader, dropped, keep);
+    }
     replyLine(c, s, s.sessionError ? "ERROR" : "OK");
 }
 
@@ -219,20 +253,35 @@ std::string tcpPeerAddress(SOCKET connection)
     return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
 }
 
-bool tcpSendAll(SOCKET connection, const char* data, std::size_t size)
+bool tcpSendPieces(SOCKET connection, std::initializer_list<std::string_view> pieces)
 {
-    while (size > 0) {
-        int piece = static_cast<int>(std::min<std::size_t>(size, 1 << 20));
-        int sent = send(connection, data, piece, 0);
-        if (sent <= 0)
+    WSABUF buffers[4];
+    DWORD count = 0;
+    if (pieces.size() > 4)
+        return false;
+    for (std::string_view piece : pieces)
+        if (!piece.empty())
+            buffers[count++] = {static_cast<ULONG>(piece.size()), const_cast<char*>(piece.data())};
+    WSABUF* next = buffers;
+    while (count > 0) {
+        DWORD sent = 0;
+        if (WSASend(connection, next, count, &sent, 0, nullptr, nullptr) != 0 || sent == 0)
             return false;
-        data += sent;
-        size -= static_cast<std::size_t>(sent);
+        // A send that took only part of it goes on where it stopped.
+        while (count > 0 && sent >= next->len) {
+            sent -= next->len;
+            ++next;
+            --count;
+        }
+        if (count > 0) {
+            next->buf += sent;
+            next->len -= sent;
+        }
     }
     return true;
 }
 
-bool tcpSendText(SOCKET connection, const std::string& text) { return tcpSendAll(connection, text.data(), text.size()); }
+bool tcpSendText(SOCKET connection, const std::string& text) { return tcpSendPieces(connection, {text}); }
 
 DWORD WINAPI serverSessionThread(LPVOID slotNumber)
 {

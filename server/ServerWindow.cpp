@@ -112,9 +112,14 @@ LRESULT serverMainFormOnMessage(HWND form, UINT msg, WPARAM wp, LPARAM lp)
             serverTimerTick();
             return 1;
         }
+        if (wp == IDT_SERVER_SHOW) {
+            KillTimer(form, IDT_SERVER_SHOW);
+            serverLogShow();
+            return 1;
+        }
         return 0;
     case WM_SERVER_LOG:
-        serverLogShow();
+        serverLogShowPosted(form);
         return 1;
     case WM_CLOSE:
         serverMainFormOnClose();

@@ -158,3 +158,104 @@ TEST(LineReader, WaitingBytesTimeOutAndNoConnection)
     EXPECT_EQ(moved.readLine(&text, {}, taken), Read::line);
     EXPECT_EQ(text, "b");
 }
+
+// The one-pass scan against the plain byte-by-byte reading, with the LF and
+// the CRs on every side of the 16-byte steps.
+TEST(LineReader, ScanFindsTheLfAndCountsTheCrsBeforeIt)
+{
+    for (std::size_t length = 0; length <= 50; ++length)
+        for (std::size_t lfAt = 0; lfAt <= length; ++lfAt)
+            for (std::size_t crEvery : {0u, 1u, 3u, 16u, 17u}) {
+                std::string piece(length, 'x');
+                for (std::size_t i = 0; crEvery && i < length; i += crEvery)
+                    piece[i] = '\r';
+                if (lfAt < length)
+                    piece[lfAt] = '\n';
+                std::size_t body = 0, crs = 0;
+                while (body < length && piece[body] != '\n')
+                    crs += piece[body++] == '\r';
+                const LineScan scan = lineScan(piece.data(), piece.size());
+                ASSERT_EQ(scan.body, body) << length << " " << lfAt << " " << crEvery;
+                ASSERT_EQ(scan.crs, crs) << length << " " << lfAt << " " << crEvery;
+                ASSERT_EQ(scan.endsAtLf, body < length) << length << " " << lfAt << " " << crEvery;
+            }
+    std::string dataLine(1 << 20, '!');
+    dataLine.replace(dataLine.size() - 2, 2, "\r\n");
+    const LineScan scan = lineScan(dataLine.data(), dataLine.size());
+    EXPECT_EQ(scan.body, dataLine.size() - 1);
+    EXPECT_EQ(scan.crs, 1u);
+    EXPECT_TRUE(scan.endsAtLf);
+}
+
+TEST(LineReader, AReceiveThatFilledTheBufferAsksTheConnection)
+{
+    Connection link;
+    ASSERT_NE(link.reader, INVALID_SOCKET);
+    LineReader reader(8, 8);
+    reader.attach(link.reader);
+    std::string text;
+    LineReader::Taken taken;
+    // The line fills the buffer exactly; what follows it waits in the connection.
+    ASSERT_TRUE(link.send("abcdefg\nmore\n"));
+    EXPECT_EQ(reader.readLine(&text, {}, taken), Read::line);
+    EXPECT_EQ(text, "abcdefg");
+    EXPECT_TRUE(reader.dataWaiting());
+    text.clear();
+    EXPECT_EQ(reader.readLine(&text, {}, taken), Read::line);
+    EXPECT_EQ(text, "more");
+    EXPECT_FALSE(reader.dataWaiting());
+}
+
+// A larger buffer lent and taken back: the bytes not yet taken move along,
+// even where they do not fit the buffer they move into.
+TEST(LineReader, ASwappedBufferKeepsTheWaitingBytes)
+{
+    Connection link;
+    ASSERT_NE(link.reader, INVALID_SOCKET);
+    const std::string longLine(300, 'y'), lastLine(40, 'z');
+    ASSERT_TRUE(link.send("one\ntwo\n" + longLine + "\n" + lastLine + "\n"));
+    link.endSending();
+    LineReader reader(16, 16);
+    reader.attach(link.reader);
+    std::string text;
+    LineReader::Taken taken;
+    EXPECT_EQ(reader.readLine(&text, {}, taken), Read::line);
+    EXPECT_EQ(text, "one");
+
+    std::vector<char> lent(4096);
+    reader.swapBuffer(lent);
+    EXPECT_EQ(lent.size(), 16u);
+    for (const std::string& want : {std::string("two"), longLine}) {
+        text.clear();
+        EXPECT_EQ(reader.readLine(&text, {}, taken), Read::line);
+        EXPECT_EQ(text, want);
+    }
+    ASSERT_TRUE(reader.dataWaiting());
+    reader.swapBuffer(lent);
+    EXPECT_EQ(lent.size(), 4096u);
+    text.clear();
+    EXPECT_EQ(reader.readLine(&text, {}, taken), Read::line);
+    EXPECT_EQ(text, lastLine);
+    EXPECT_EQ(reader.readLine(&text, {}, taken), Read::closed);
+}
+
+// A line of known length is received to its end and no further: what follows
+// stays in the connection, for a receive of its own.
+TEST(LineReader, AReadOfKnownLengthLeavesTheRestInTheConnection)
+{
+    Connection link;
+    ASSERT_NE(link.reader, INVALID_SOCKET);
+    ASSERT_TRUE(link.send("OK\r\nabc\r\n"));
+    link.endSending();
+    LineReader reader(1024, 1024);
+    reader.attach(link.reader);
+    std::string text;
+    LineReader::Taken taken;
+    LineReader::Limits okAlone;
+    okAlone.receiveMost = 4;
+    EXPECT_EQ(reader.readLine(&text, okAlone, taken), Read::line);
+    EXPECT_EQ(text, "OK");
+    char rest[16] = {};
+    EXPECT_EQ(recv(link.reader, rest, sizeof rest, 0), 5);
+    EXPECT_STREQ(rest, "abc\r\n");
+}

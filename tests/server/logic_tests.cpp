@@ -1,4 +1,5 @@
 // The server's texts and formats, called directly.
+#include "ReceivePool.h"
 #include "ServerText.h"
 #include "ServerWanText.h"
 
@@ -60,6 +61,28 @@ TEST(SendPacket, IsBangsAndCrLfOfTheAskedSizeAndRefusedAboveOneChunk)
         EXPECT_EQ(p.substr(p.size() - 2), "\r\n");
         EXPECT_EQ(p.find_first_not_of('!'), p.size() - 2);
     }
+}
+
+TEST(ReceivePool, LendsAtMostItsCountAndTakesBuffersBackAtItsSize)
+{
+    ReceivePool pool(2, 1024);
+    std::vector<char> a = pool.borrow(), b = pool.borrow();
+    EXPECT_EQ(a.size(), 1024u);
+    EXPECT_EQ(b.size(), 1024u);
+    EXPECT_TRUE(pool.borrow().empty());  // all lent: the session keeps its own buffer
+    EXPECT_EQ(pool.lentCount(), 2u);
+    a.resize(10);
+    pool.giveBack(std::move(a));
+    std::vector<char> again = pool.borrow();
+    EXPECT_EQ(again.size(), 1024u);
+    EXPECT_TRUE(pool.borrow().empty());
+    pool.giveBack(std::move(again));
+    pool.giveBack(std::move(b));
+    EXPECT_EQ(pool.lentCount(), 0u);
+    pool.giveBack(std::vector<char>(1024));  // nothing was lent: not taken
+    EXPECT_EQ(pool.borrow().size(), 1024u);
+    EXPECT_EQ(pool.borrow().size(), 1024u);
+    EXPECT_TRUE(pool.borrow().empty());
 }
 
 TEST(Counters, StartAgainAtOneAboveTheLimit)

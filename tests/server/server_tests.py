@@ -35,6 +35,10 @@ GREETING = b"Connected to TWL Server v1.3.  Your IP address is 127.0.0.1.\r\n"
 WAIT = 20  # seconds for anything the server should do at once
 START_WAIT = 90  # a cold Wine start (desktop, fonts) can take most of a minute
 BURST_WAIT = 120  # for a thousand clients at once on a loaded machine
+# The large receive buffers that sessions borrow while a data line streams in
+# (kPoolBuffers of the server's sessions); more sessions than this stream at once.
+RECEIVE_POOL_BUFFERS = 32
+MIB = 1 << 20
 
 
 
@@ -110,8 +114,10 @@ class Server:
             self.kill()
             raise AssertionError("the server window did not appear")
         # Listening starts before the window shows; the status line says so.
+        # Right after a server of a thousand sessions was ended, the wineserver
+        # may take longer than WAIT to let the new window answer.
         expected = status or "LAN IP: 127.0.0.1  Port %d (%s)" % (self.port, socket.gethostname())
-        rc, _ = drive("wait-text", self.window, STATUS, expected, WAIT * 1000)
+        rc, _ = drive("wait-text", self.window, STATUS, expected, START_WAIT * 1000)
         if rc != 0:
             shown = drive("text", self.window, STATUS)[1]
             self.kill()
@@ -410,9 +416,50 @@ class OneServer(unittest.TestCase):
         cls.server.kill()
 
 
+class StreamingSessions:
+    """Sessions each half-way through a 1 MiB data line, more of them than the
+    server's pool has buffers, until finish() sends the rest of every line."""
+
+    def __init__(self, server, count=RECEIVE_POOL_BUFFERS + 8):
+        self.line = bang_line(MIB)
+        self.socks = []
+        try:
+            for _ in range(count):
+                c = server.connect()
+                assert recv_exact(c, len(GREETING)) == GREETING
+                self.socks.append(c)
+                assert exchange(c, b"<TEST>1\r\n", 4) == b"OK\r\n"
+                c.sendall(self.line[:MIB // 2])
+        except BaseException:
+            self.close()
+            raise
+
+    def finish(self):
+        """Every line completed: the replies to the rest of each line."""
+        for c in self.socks:
+            c.sendall(self.line[MIB // 2:])
+        replies = [recv_exact(c, 4) for c in self.socks]
+        for c in self.socks:
+            c.sendall(b"<CLOS>\r\n")
+        self.close()
+        return replies
+
+    def close(self):
+        for c in self.socks:
+            c.close()
+        self.socks = []
+
+
 class CountersAndHostileClients(OneServer):
     """Parallel sessions and the counters on screen; then clients that try to
-    break the server, each followed by a normal client that must be served."""
+    break the server, each followed by a normal client that must be served,
+    also while more sessions stream data lines than the server has pool
+    buffers."""
+
+    held = 0  # sessions that stay connected while a test runs
+
+    def wait_idle(self):
+        self.assertTrue(self.server.wait_label(LIVE, str(self.held)))
 
     def assert_serves(self):
         c = self.server.connect()
@@ -420,7 +467,7 @@ class CountersAndHostileClients(OneServer):
         self.assertEqual(exchange(c, b"<VERS>\r\n", 5), b"1.3\r\n")
         c.sendall(b"<CLOS>\r\n")
         c.close()
-        self.assertTrue(self.server.wait_label(LIVE, "0"))
+        self.wait_idle()
 
     def test_1_counters_after_parallel_sessions(self):
         n = 8
@@ -446,6 +493,9 @@ class CountersAndHostileClients(OneServer):
         self.assertEqual(self.server.label(TESTS), str(tests_before + n))
 
     def test_2_send_sizes_out_of_range(self):
+        self.send_sizes_out_of_range()
+
+    def send_sizes_out_of_range(self):
         c = self.server.connect()
         recv_exact(c, len(GREETING))
         for command, reply in ((b"<SEND>2000000000\r\n", b"ERROR\r\n"), (b"<SEND>-7\r\n", b"OK\r\n\r\n"),
@@ -456,6 +506,9 @@ class CountersAndHostileClients(OneServer):
         self.assert_serves()
 
     def test_3_a_10_mb_line_without_newline(self):
+        self.a_10_mb_line_without_newline()
+
+    def a_10_mb_line_without_newline(self):
         c = self.server.connect()
         recv_exact(c, len(GREETING))
         chunk = b"<" + b"x" * (1 << 20)
@@ -467,15 +520,18 @@ class CountersAndHostileClients(OneServer):
         except (BrokenPipeError, ConnectionResetError):
             pass  # the server may end the session before all of it is sent
         c.close()
-        self.assertTrue(self.server.wait_label(LIVE, "0"))
+        self.wait_idle()
         items = self.server.list_items()
         self.assertTrue(any("Command over 65536 bytes" in line for line in items))
         self.assert_serves()
 
     def test_4_disconnect_mid_packet(self):
+        self.disconnect_mid_packet((b"<TEST>1\r\n", b"<SEND>1048576\r\n"))
+
+    def disconnect_mid_packet(self, commands):
         # A send to a peer that is gone may wait out its 60-second limit under
         # Wine (Windows fails it at once); either way the session then ends.
-        for command in (b"<TEST>1\r\n", b"<SEND>1048576\r\n"):
+        for command in commands:
             ended = self.server.count_items("Connection Closed (")
             c = self.server.connect()
             recv_exact(c, len(GREETING))
@@ -488,9 +544,11 @@ class CountersAndHostileClients(OneServer):
         self.assert_serves()
 
     def test_5_all_slots_taken_then_freed(self):
+        # The first of the thousand stream data lines, more than the pool can lend to.
+        streaming = StreamingSessions(self.server)
         idle = []
         try:
-            for k in range(1000):
+            for k in range(1000 - len(streaming.socks)):
                 c = socket.create_connection((HOST, self.server.port), WAIT)
                 c.settimeout(WAIT)
                 self.assertEqual(recv_exact(c, len(GREETING)), GREETING)
@@ -507,7 +565,9 @@ class CountersAndHostileClients(OneServer):
                 c.close()
             self.assertTrue(self.server.wait_label(LIVE, "990"))
             client_session(self.server, "AFTER", packets=1)
+            self.assertEqual(streaming.finish(), [b"OK\r\n"] * (RECEIVE_POOL_BUFFERS + 8))
         finally:
+            streaming.close()
             for c in idle:
                 c.close()
         self.assertTrue(self.server.wait_label(LIVE, "0"))
@@ -571,6 +631,26 @@ class CountersAndHostileClients(OneServer):
                 s.close()
         self.assertTrue(self.server.wait_label(LIVE, "0"))
         self.assert_serves()
+
+    def test_8_hostile_clients_while_the_pool_is_lent(self):
+        # The sessions that stream hold every pool buffer: the hostile ones,
+        # one of them leaving mid-line, and the served ones take their lines
+        # in their own buffers. Then all the lines complete, and so do as many
+        # again, with the buffers given back.
+        streaming = StreamingSessions(self.server)
+        try:
+            self.held = len(streaming.socks)
+            self.send_sizes_out_of_range()
+            self.a_10_mb_line_without_newline()
+            self.disconnect_mid_packet((b"<TEST>1\r\n",))
+            self.assertEqual(client_session(self.server, "BESIDE", packets=2, packet=MIB), 10)
+            self.assertEqual(streaming.finish(), [b"OK\r\n"] * self.held)
+        finally:
+            streaming.close()
+            self.held = 0
+        self.wait_idle()
+        self.assertEqual(StreamingSessions(self.server).finish(), [b"OK\r\n"] * (RECEIVE_POOL_BUFFERS + 8))
+        self.wait_idle()
 
     def test_7_reset_with_clients_connected(self):
         clients = []

@@ -1,0 +1,88 @@
+// What the two floor programs share: the bare exchange of a test over one
+// blocking socket, with the options the real programs set and nothing else.
+#pragma once
+
+#include <winsock2.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+constexpr int kFloorWaitMs = 60000;
+constexpr std::size_t kFloorLine = 1 << 20;  // a data line, its CR LF included
+
+inline void floorOptions(SOCKET s)
+{
+    BOOL noDelay = TRUE;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+    DWORD wait = kFloorWaitMs;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+}
+
+inline bool floorSend(SOCKET s, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        int sent = send(s, data, static_cast<int>(size), 0);
+        if (sent <= 0)
+            return false;
+        data += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+inline bool floorSend(SOCKET s, const std::string& text) { return floorSend(s, text.data(), text.size()); }
+
+// One connection's receive side: a line is taken up to its LF, and bytes past
+// it wait for the next line. A receive asks for the whole buffer, or, for a
+// line of known length, for what is left of it (the OK before a data line
+// alone, so that the line is received inside the timed span).
+class FloorReader {
+public:
+    FloorReader(SOCKET s, std::size_t size) : s_(s), buffer_(size) {}
+
+    // The line's length with its LF; 0 when the connection ended first.
+    // The text is kept only when asked for (commands and replies).
+    std::size_t line(std::string* keep = nullptr, std::size_t most = SIZE_MAX)
+    {
+        std::size_t length = 0;
+        if (keep)
+            keep->clear();
+        for (;;) {
+            if (start_ == end_) {
+                std::size_t ask = length < most ? std::min(most - length, buffer_.size()) : buffer_.size();
+                int got = recv(s_, buffer_.data(), static_cast<int>(ask), 0);
+                if (got <= 0)
+                    return 0;
+                start_ = 0;
+                end_ = static_cast<std::size_t>(got);
+            }
+            const char* from = buffer_.data() + start_;
+            const void* lf = memchr(from, '\n', end_ - start_);
+            std::size_t used = lf ? static_cast<const char*>(lf) - from + 1 : end_ - start_;
+            if (keep)
+                keep->append(from, used);
+            start_ += used;
+            length += used;
+            if (lf)
+                return length;
+        }
+    }
+
+private:
+    SOCKET s_;
+    std::vector<char> buffer_;
+    std::size_t start_ = 0, end_ = 0;
+};
+
+inline std::string floorDataLine(std::size_t size)
+{
+    std::string line(size, '!');
+    line[size - 2] = '\r';
+    line[size - 1] = '\n';
+    return line;
+}

@@ -1,0 +1,144 @@
+// The floor's client: STREAMS connections, each sending (write) or asking
+// for (read) LINES data lines of 1 MiB the way a test does (one stream with
+// the test's 10 ms pause after each packet), with no program logic around
+// the exchange.
+//   floor_client PORT STREAMS LINES write|read
+// Prints the bytes, the sum of the timed spans over the streams (each line
+// from its first byte sent, or from its OK, to its end) and the phase's
+// elapsed time as a test reckons it.
+#include "floor.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct Stream {
+    SOCKET s = INVALID_SOCKET;
+    int lines = 0;
+    bool write = true;
+    DWORD pauseMs = 0;
+    FloorReader* reader = nullptr;
+    long long spanTicks = 0;
+    long long bytes = 0;
+    bool failed = false;
+};
+
+long long now()
+{
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return t.QuadPart;
+}
+
+DWORD WINAPI floorStream(LPVOID argument)
+{
+    Stream& st = *static_cast<Stream*>(argument);
+    const std::string line = floorDataLine(kFloorLine);
+    const std::string send = "<SEND>" + std::to_string(kFloorLine) + "\r\n";
+    FloorReader& reader = *st.reader;
+    std::string reply;
+    for (int i = 0; i < st.lines; ++i) {
+        if (st.write) {
+            if (!floorSend(st.s, "<TEST>\r\n") || reader.line(&reply) == 0) {
+                st.failed = true;
+                break;
+            }
+            long long start = now();
+            if (!floorSend(st.s, line) || reader.line(&reply) == 0) {
+                st.failed = true;
+                break;
+            }
+            st.spanTicks += now() - start;
+            st.bytes += static_cast<long long>(line.size());
+        } else {
+            if (!floorSend(st.s, send) || reader.line(&reply, 4) == 0) {
+                st.failed = true;
+                break;
+            }
+            long long start = now();
+            std::size_t got = reader.line(nullptr, kFloorLine);
+            if (got != kFloorLine) {
+                st.failed = true;
+                break;
+            }
+            st.spanTicks += now() - start;
+            st.bytes += static_cast<long long>(got);
+        }
+        if (st.pauseMs > 0)
+            Sleep(st.pauseMs);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: floor_client PORT STREAMS LINES write|read\n");
+        return 2;
+    }
+    const int port = std::atoi(argv[1]), streams = std::atoi(argv[2]), lines = std::atoi(argv[3]);
+    const bool write = std::strcmp(argv[4], "write") == 0;
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    std::vector<Stream> all(static_cast<std::size_t>(streams));
+    std::vector<FloorReader> readers;
+    readers.reserve(all.size());
+    std::string greeting;
+    for (Stream& st : all) {
+        st.s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        floorOptions(st.s);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<u_short>(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(st.s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+            std::fprintf(stderr, "floor_client: cannot connect (%d)\n", WSAGetLastError());
+            return 1;
+        }
+        readers.emplace_back(st.s, kFloorLine + 4096);
+        if (readers.back().line(&greeting) == 0) {
+            std::fprintf(stderr, "floor_client: no greeting\n");
+            return 1;
+        }
+        st.reader = &readers.back();
+        st.lines = lines;
+        st.write = write;
+        // A test of one stream pauses 10 ms after each packet (outside its timed spans).
+        st.pauseMs = streams == 1 ? 10 : 0;
+    }
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    // As in a test: the streams start 10 ms apart, and the phase's time
+    // leaves out what the staggered starts add, by a measured 10 ms sleep.
+    long long sleepStart = now();
+    Sleep(10);
+    const long long sleep10 = now() - sleepStart;
+    std::vector<HANDLE> threads;
+    long long start = now();
+    if (streams == 1) {
+        floorStream(&all[0]);  // one stream runs on the starting thread, as in a test
+    } else {
+        for (Stream& st : all) {
+            threads.push_back(
+                CreateThread(nullptr, 1 << 20, floorStream, &st, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+            Sleep(10);
+        }
+        WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, INFINITE);
+    }
+    long long elapsed = now() - start - (streams - 1) * sleep10;
+    long long bytes = 0, span = 0;
+    bool failed = false;
+    for (Stream& st : all) {
+        bytes += st.bytes;
+        span += st.spanTicks;
+        failed = failed || st.failed;
+        closesocket(st.s);
+    }
+    const double f = static_cast<double>(frequency.QuadPart);
+    std::printf("bytes %lld span %.6f elapsed %.6f\n", bytes, span / f, elapsed / f);
+    return failed ? 1 : 0;
+}

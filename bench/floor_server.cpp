@@ -1,0 +1,86 @@
+// The floor's server: greets as the real server does, then answers <TEST>
+// (an OK, a data line, an OK) and <SEND> (an OK and a data line of the size
+// asked for) on every connection, one thread each. <VERS> gets the version
+// and any other command an OK, so that Tarnwell.exe can test it too.
+//   floor_server PORT
+#include "floor.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const std::string ok = "OK\r\n";
+
+DWORD WINAPI floorSession(LPVOID argument)
+{
+    SOCKET s = static_cast<SOCKET>(reinterpret_cast<UINT_PTR>(argument));
+    floorOptions(s);
+    FloorReader reader(s, kFloorLine);
+    std::string command, sendBlock;
+    if (!floorSend(s, "Connected to TWL Server v1.3.  Your IP address is 127.0.0.1.\r\n")) {
+        closesocket(s);
+        return 0;
+    }
+    for (;;) {
+        if (reader.line(&command) == 0)
+            break;
+        if (command.compare(0, 6, "<TEST>") == 0) {
+            if (!floorSend(s, ok) || reader.line() == 0 || !floorSend(s, ok))
+                break;
+        } else if (command.compare(0, 6, "<SEND>") == 0) {
+            std::size_t size = std::strtoul(command.c_str() + 6, nullptr, 10);
+            if (size < 2 || size > (64u << 20))
+                break;
+            // The OK and the line go in one send.
+            if (sendBlock.size() != ok.size() + size)
+                sendBlock = ok + floorDataLine(size);
+            if (!floorSend(s, sendBlock))
+                break;
+        } else if (command.compare(0, 6, "<VERS>") == 0) {
+            if (!floorSend(s, "1.3\r\n"))
+                break;
+        } else if (command.compare(0, 6, "<CLOS>") == 0) {
+            break;
+        } else if (!floorSend(s, ok)) {
+            break;
+        }
+    }
+    closesocket(s);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: floor_server PORT\n");
+        return 2;
+    }
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<u_short>(std::atoi(argv[1])));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(listener, SOMAXCONN) != 0) {
+        std::fprintf(stderr, "floor_server: cannot listen (%d)\n", WSAGetLastError());
+        return 1;
+    }
+    std::printf("listening\n");
+    std::fflush(stdout);
+    for (;;) {
+        SOCKET s = accept(listener, nullptr, nullptr);
+        if (s == INVALID_SOCKET)
+            continue;
+        HANDLE h = CreateThread(nullptr, 1 << 20, floorSession, reinterpret_cast<LPVOID>(static_cast<UINT_PTR>(s)),
+                                STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        if (h)
+            CloseHandle(h);
+        else
+            closesocket(s);
+    }
+}
