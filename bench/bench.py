@@ -259,16 +259,17 @@ class Floor:
                     raise RuntimeError("the floor server does not answer on port %d" % self.port)
                 time.sleep(0.2)
 
-    def run(self, streams, direction):
-        """Bits a second as Tarnwell reckons them: one stream by its timed
-        spans, several by the phase's elapsed time."""
+    def run(self, streams):
+        """Write and read speeds in bits a second, reckoned as Tarnwell does:
+        one stream by its timed spans, several by the phase's elapsed time."""
         r = subprocess.run([WINE_RUN, os.path.join(self.folder, "floor_client.exe"), str(self.port), str(streams),
-                            str(FLOOR_LINES), direction], capture_output=True, text=True, timeout=300)
-        m = re.search(r"bytes (\d+) span ([0-9.]+) elapsed ([0-9.]+)", r.stdout)
-        if r.returncode != 0 or not m:
-            raise RuntimeError("floor_client %d %s: %s %s" % (streams, direction, r.stdout, r.stderr))
-        nbytes, span, elapsed = int(m.group(1)), float(m.group(2)), float(m.group(3))
-        return 8 * nbytes / (span if streams == 1 else elapsed)
+                            str(FLOOR_LINES)], capture_output=True, text=True, timeout=300)
+        phases = dict((m.group(1), (int(m.group(2)), float(m.group(3)), float(m.group(4)))) for m in
+                      re.finditer(r"(write|read) bytes (\d+) span ([0-9.]+) elapsed ([0-9.]+)", r.stdout))
+        if r.returncode != 0 or len(phases) != 2:
+            raise RuntimeError("floor_client %d: %s %s" % (streams, r.stdout, r.stderr))
+        return [8 * nbytes / (span if streams == 1 else elapsed) for nbytes, span, elapsed in
+                (phases["write"], phases["read"])]
 
     def stop(self):
         try:
@@ -467,8 +468,9 @@ def row_one_stream(table, runs, iperf, floor):
         writes.append(c.write)
         reads.append(c.read)
         refs.append(iperf.run(1))
-        floor_writes.append(floor.run(1, "write"))
-        floor_reads.append(floor.run(1, "read"))
+        w, r = floor.run(1)
+        floor_writes.append(w)
+        floor_reads.append(r)
     server.stop()
     ref = median(refs)
     table.add_speed("1 stream write, 100 x 1 MiB (Gbit/s)", median(writes), "iperf3 -P 1", ref, median(floor_writes))
@@ -485,8 +487,9 @@ def row_streams(table, runs, iperf, floor):
             writes.append(c.write)
             reads.append(c.read)
             refs.append(iperf.run(streams))
-            floor_writes.append(floor.run(streams, "write"))
-            floor_reads.append(floor.run(streams, "read"))
+            w, r = floor.run(streams)
+            floor_writes.append(w)
+            floor_reads.append(r)
         ref = median(refs)
         for what, ours, floors in (("write", writes, floor_writes), ("read", reads, floor_reads)):
             table.add_speed("%d streams %s, 100 MiB each (Gbit/s)" % (streams, what), median(ours),
@@ -666,9 +669,11 @@ same toolchain as the measured build and run under the same Wine. They connect
 (with the programs' socket options, and the greeting), then for each packet send
 a command, an OK and a 1 MiB data line, with nothing else around it: the largest
 useful receive (a whole line; a read's OK taken alone, so that its data line is
-received inside the timed span), the OK and a read's data line in one send. A
+received inside the timed span), the OK and a read's data line sent one after
+the other, as the server sends them. A
 write is timed from the line's first byte sent to its OK, a read from its OK to
-the line's end. The floor client reckons its speed as the client does: one stream
+the line's end. Like a test, it runs the write phase and then the read phase over
+the same connections, and reckons its speeds as the client does: one stream
 (100 lines, the test's 10 ms pause after each) by its timed spans; 8 and 25
 streams (100 lines each) by the phase's elapsed time, the streams started 10 ms
 apart and (S - 1) measured 10 ms sleeps left out. So a Tarnwell figure above the

@@ -1,11 +1,11 @@
-// The floor's client: STREAMS connections, each sending (write) or asking
-// for (read) LINES data lines of 1 MiB the way a test does (one stream with
-// the test's 10 ms pause after each packet), with no program logic around
-// the exchange.
-//   floor_client PORT STREAMS LINES write|read
-// Prints the bytes, the sum of the timed spans over the streams (each line
-// from its first byte sent, or from its OK, to its end) and the phase's
-// elapsed time as a test reckons it.
+// The floor's client: STREAMS connections that, the way a test does, first
+// send LINES data lines of 1 MiB each (the write phase) and then ask for as
+// many (the read phase), one stream with the test's 10 ms pause after each
+// packet, and no program logic around the exchange.
+//   floor_client PORT STREAMS LINES
+// Prints for each phase the bytes, the sum of the timed spans over the
+// streams (each line from its first byte sent, or from its OK, to its end)
+// and the phase's elapsed time as a test reckons it.
 #include "floor.h"
 
 #include <cstdio>
@@ -72,16 +72,57 @@ DWORD WINAPI floorStream(LPVOID argument)
     return 0;
 }
 
+// One phase over every stream; prints its bytes, timed spans and elapsed time.
+bool floorPhase(std::vector<Stream>& all, bool write, const char* name)
+{
+    const int streams = static_cast<int>(all.size());
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    // As in a test: the streams start 10 ms apart, and the phase's time
+    // leaves out what the staggered starts add, by a measured 10 ms sleep.
+    long long sleepStart = now();
+    Sleep(10);
+    const long long sleep10 = now() - sleepStart;
+    for (Stream& st : all) {
+        st.write = write;
+        st.spanTicks = st.bytes = 0;
+    }
+    std::vector<HANDLE> threads;
+    long long start = now();
+    if (streams == 1) {
+        floorStream(&all[0]);  // one stream runs on the starting thread, as in a test
+    } else {
+        for (Stream& st : all) {
+            threads.push_back(
+                CreateThread(nullptr, 1 << 20, floorStream, &st, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+            Sleep(10);
+        }
+        WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, INFINITE);
+        for (HANDLE h : threads)
+            CloseHandle(h);
+    }
+    long long elapsed = now() - start - (streams - 1) * sleep10;
+    long long bytes = 0, span = 0;
+    bool failed = false;
+    for (Stream& st : all) {
+        bytes += st.bytes;
+        span += st.spanTicks;
+        failed = failed || st.failed;
+    }
+    const double f = static_cast<double>(frequency.QuadPart);
+    std::printf("%s bytes %lld span %.6f elapsed %.6f\n", name, bytes, span / f, elapsed / f);
+    return !failed;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: floor_client PORT STREAMS LINES write|read\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: floor_client PORT STREAMS LINES\n");
         return 2;
     }
     const int port = std::atoi(argv[1]), streams = std::atoi(argv[2]), lines = std::atoi(argv[3]);
-    const bool write = std::strcmp(argv[4], "write") == 0;
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
     std::vector<Stream> all(static_cast<std::size_t>(streams));
@@ -106,39 +147,11 @@ int main(int argc, char** argv)
         }
         st.reader = &readers.back();
         st.lines = lines;
-        st.write = write;
         // A test of one stream pauses 10 ms after each packet (outside its timed spans).
         st.pauseMs = streams == 1 ? 10 : 0;
     }
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    // As in a test: the streams start 10 ms apart, and the phase's time
-    // leaves out what the staggered starts add, by a measured 10 ms sleep.
-    long long sleepStart = now();
-    Sleep(10);
-    const long long sleep10 = now() - sleepStart;
-    std::vector<HANDLE> threads;
-    long long start = now();
-    if (streams == 1) {
-        floorStream(&all[0]);  // one stream runs on the starting thread, as in a test
-    } else {
-        for (Stream& st : all) {
-            threads.push_back(
-                CreateThread(nullptr, 1 << 20, floorStream, &st, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
-            Sleep(10);
-        }
-        WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, INFINITE);
-    }
-    long long elapsed = now() - start - (streams - 1) * sleep10;
-    long long bytes = 0, span = 0;
-    bool failed = false;
-    for (Stream& st : all) {
-        bytes += st.bytes;
-        span += st.spanTicks;
-        failed = failed || st.failed;
+    bool ok = floorPhase(all, true, "write") && floorPhase(all, false, "read");
+    for (Stream& st : all)
         closesocket(st.s);
-    }
-    const double f = static_cast<double>(frequency.QuadPart);
-    std::printf("bytes %lld span %.6f elapsed %.6f\n", bytes, span / f, elapsed / f);
-    return failed ? 1 : 0;
+    return ok ? 0 : 1;
 }

@@ -18,7 +18,7 @@ DWORD WINAPI floorSession(LPVOID argument)
     SOCKET s = static_cast<SOCKET>(reinterpret_cast<UINT_PTR>(argument));
     floorOptions(s);
     FloorReader reader(s, kFloorLine);
-    std::string command, sendBlock;
+    std::string command, packet;
     if (!floorSend(s, "Connected to TWL Server v1.3.  Your IP address is 127.0.0.1.\r\n")) {
         closesocket(s);
         return 0;
@@ -33,10 +33,9 @@ DWORD WINAPI floorSession(LPVOID argument)
             std::size_t size = std::strtoul(command.c_str() + 6, nullptr, 10);
             if (size < 2 || size > (64u << 20))
                 break;
-            // The OK and the line go in one send.
-            if (sendBlock.size() != ok.size() + size)
-                sendBlock = ok + floorDataLine(size);
-            if (!floorSend(s, sendBlock))
+            if (packet.size() != size)
+                packet = floorDataLine(size);
+            if (!floorSend(s, ok) || !floorSend(s, packet))
                 break;
         } else if (command.compare(0, 6, "<VERS>") == 0) {
             if (!floorSend(s, "1.3\r\n"))

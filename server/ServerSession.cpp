@@ -100,9 +100,8 @@ void commandSend(SOCKET c, SessionState& s)
         replyLine(c, s, "ERROR");
         return;
     }
-    // The OK and the packet go in one send: one round trip less under Wine.
-    if (!tcpSendPieces(c, {"OK\r\n", packet}))
-        s.sessionError = true;
+    replyLine(c, s, "OK");
+    reply(c, s, packet);
 }
 
 void commandTest(LineReader& reader, SessionState& s)
