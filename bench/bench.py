@@ -676,8 +676,9 @@ the line's end. Like a test, it runs the write phase and then the read phase ove
 the same connections, and reckons its speeds as the client does: one stream
 (100 lines, the test's 10 ms pause after each) by its timed spans; 8 and 25
 streams (100 lines each) by the phase's elapsed time, the streams started 10 ms
-apart and (S - 1) measured 10 ms sleeps left out. So a Tarnwell figure above the
-floor shows the cost of the programs, not of Wine.
+apart at the highest thread priority and (S - 1) measured 10 ms sleeps left out.
+So a Tarnwell figure below the floor shows what the programs cost beyond Wine's
+own cost of the exchange; one above it is the floor's timing, not a faster Wine.
 
 What the rows mean:
 1. One stream: Tarnwell.exe against TWL_Server.exe, both under Wine, 100
@@ -754,15 +755,18 @@ def main():
     table = Table()
     started = time.time()
     if wanted & {1, 2}:
-        iperf, floor = Iperf(), Floor()
+        iperf = Iperf()
         try:
-            if 1 in wanted:
-                row_one_stream(table, args.runs, iperf, floor)
-            if 2 in wanted:
-                row_streams(table, args.runs, iperf, floor)
+            floor = Floor()
+            try:
+                if 1 in wanted:
+                    row_one_stream(table, args.runs, iperf, floor)
+                if 2 in wanted:
+                    row_streams(table, args.runs, iperf, floor)
+            finally:
+                floor.stop()
         finally:
             iperf.stop()
-            floor.stop()
     if 3 in wanted:
         row_accuracy(table, args.runs)
         row_paced_accuracy(table, args.runs)

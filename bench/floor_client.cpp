@@ -93,15 +93,25 @@ bool floorPhase(std::vector<Stream>& all, bool write, const char* name)
         floorStream(&all[0]);  // one stream runs on the starting thread, as in a test
     } else {
         for (Stream& st : all) {
-            threads.push_back(
-                CreateThread(nullptr, 1 << 20, floorStream, &st, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+            HANDLE h = CreateThread(nullptr, 1 << 20, floorStream, &st, CREATE_SUSPENDED | STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                    nullptr);
+            if (!h) {
+                st.failed = true;
+                continue;
+            }
+            SetThreadPriority(h, THREAD_PRIORITY_HIGHEST);
+            ResumeThread(h);
+            threads.push_back(h);
             Sleep(10);
         }
-        WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, INFINITE);
+        if (!threads.empty())
+            WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, INFINITE);
         for (HANDLE h : threads)
             CloseHandle(h);
     }
-    long long elapsed = now() - start - (streams - 1) * sleep10;
+    long long elapsed = now() - start;
+    if (elapsed - (streams - 1) * sleep10 > 0)
+        elapsed -= (streams - 1) * sleep10;
     long long bytes = 0, span = 0;
     bool failed = false;
     for (Stream& st : all) {
@@ -124,7 +134,8 @@ int main(int argc, char** argv)
     }
     const int port = std::atoi(argv[1]), streams = std::atoi(argv[2]), lines = std::atoi(argv[3]);
     WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
+    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
+        return 1;
     std::vector<Stream> all(static_cast<std::size_t>(streams));
     std::vector<FloorReader> readers;
     readers.reserve(all.size());

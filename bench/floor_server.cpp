@@ -59,7 +59,8 @@ int main(int argc, char** argv)
         return 2;
     }
     WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
+    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
+        return 1;
     SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in at{};
     at.sin_family = AF_INET;
@@ -73,8 +74,13 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     for (;;) {
         SOCKET s = accept(listener, nullptr, nullptr);
-        if (s == INVALID_SOCKET)
-            continue;
+        if (s == INVALID_SOCKET) {
+            int error = WSAGetLastError();
+            if (error == WSAECONNRESET || error == WSAEINTR)
+                continue;
+            std::fprintf(stderr, "floor_server: accept failed (%d)\n", error);
+            return 1;
+        }
         HANDLE h = CreateThread(nullptr, 1 << 20, floorSession, reinterpret_cast<LPVOID>(static_cast<UINT_PTR>(s)),
                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
         if (h)

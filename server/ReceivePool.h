@@ -5,6 +5,8 @@
 // 32-bit address space.
 #pragma once
 
+#include "linereader.h"
+
 #include <cstddef>
 #include <mutex>
 #include <vector>
@@ -27,4 +29,31 @@ private:
     std::size_t made_ = 0;                 // guarded by lock_
     std::size_t lent_ = 0;                 // guarded by lock_
     const std::size_t count_, size_;
+};
+
+// A pool buffer in a reader for as long as this lives, when one is free.
+class PoolBufferLent {
+public:
+    PoolBufferLent(ReceivePool& pool, LineReader& reader)
+        : pool_(pool), reader_(reader), buffer_(pool.borrow()), lent_(!buffer_.empty())
+    {
+        // From here on buffer_ holds the reader's own buffer, which may be empty.
+        if (lent_)
+            reader_.swapBuffer(buffer_);
+    }
+    ~PoolBufferLent()
+    {
+        if (!lent_)
+            return;
+        reader_.swapBuffer(buffer_);
+        pool_.giveBack(std::move(buffer_));
+    }
+    PoolBufferLent(const PoolBufferLent&) = delete;
+    PoolBufferLent& operator=(const PoolBufferLent&) = delete;
+
+private:
+    ReceivePool& pool_;
+    LineReader& reader_;
+    std::vector<char> buffer_;
+    const bool lent_;
 };

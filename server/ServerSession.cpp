@@ -7,8 +7,8 @@
 #include "ServerText.h"
 
 #include "fw_base.h"
+#include "netclient.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -20,34 +20,13 @@ constexpr std::size_t kReadPiece = 65536;
 // session keeps the small one.
 constexpr std::size_t kReceiveBufferMax = 262144;
 // While a data line streams in, its session borrows a buffer of a whole line
-// from here and gives it back at the line's end; with all of them lent, a
-// session takes the line in its own buffer.
+// (and a little more, so that a receive of the whole line comes back short of
+// what it asked for) from here, and gives it back at the line's end; with all
+// of them lent, a session takes the line in its own buffer. The server's tests
+// stream more sessions than kPoolBuffers at once.
 constexpr std::size_t kPoolBuffers = 32;
-constexpr std::size_t kPoolBufferSize = 1048576;
+constexpr std::size_t kPoolBufferSize = 1048576 + 4096;
 ReceivePool receivePool(kPoolBuffers, kPoolBufferSize);
-
-// A pool buffer in a reader for as long as this lives.
-class PoolBufferLent {
-public:
-    explicit PoolBufferLent(LineReader& reader) : reader_(reader), buffer_(receivePool.borrow())
-    {
-        if (!buffer_.empty())
-            reader_.swapBuffer(buffer_);
-    }
-    ~PoolBufferLent()
-    {
-        if (buffer_.empty())
-            return;
-        reader_.swapBuffer(buffer_);
-        receivePool.giveBack(std::move(buffer_));
-    }
-    PoolBufferLent(const PoolBufferLent&) = delete;
-    PoolBufferLent& operator=(const PoolBufferLent&) = delete;
-
-private:
-    LineReader& reader_;
-    std::vector<char> buffer_;
-};
 
 struct SessionState {
     int slot = 0;
@@ -76,7 +55,7 @@ void logByMode(const SessionState& s, const std::string& before, const std::stri
 
 void reply(SOCKET c, SessionState& s, std::string_view text)
 {
-    if (!tcpSendPieces(c, {text}))
+    if (!tcpSendAll(c, text))
         s.sessionError = true;
 }
 
@@ -115,7 +94,7 @@ void commandTest(LineReader& reader, SessionState& s)
     std::string dropped;
     const int keep = 0;
     {
-        PoolBufferLent large(reader);
+        PoolBufferLent large(receivePool, reader);
         tcpSafeReceive(reader, dropped, keep);
     }
     replyLine(c, s, s.sessionError ? "ERROR" : "OK");
@@ -252,35 +231,7 @@ std::string tcpPeerAddress(SOCKET connection)
     return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
 }
 
-bool tcpSendPieces(SOCKET connection, std::initializer_list<std::string_view> pieces)
-{
-    WSABUF buffers[4];
-    DWORD count = 0;
-    if (pieces.size() > 4)
-        return false;
-    for (std::string_view piece : pieces)
-        if (!piece.empty())
-            buffers[count++] = {static_cast<ULONG>(piece.size()), const_cast<char*>(piece.data())};
-    WSABUF* next = buffers;
-    while (count > 0) {
-        DWORD sent = 0;
-        if (WSASend(connection, next, count, &sent, 0, nullptr, nullptr) != 0 || sent == 0)
-            return false;
-        // A send that took only part of it goes on where it stopped.
-        while (count > 0 && sent >= next->len) {
-            sent -= next->len;
-            ++next;
-            --count;
-        }
-        if (count > 0) {
-            next->buf += sent;
-            next->len -= sent;
-        }
-    }
-    return true;
-}
-
-bool tcpSendText(SOCKET connection, const std::string& text) { return tcpSendPieces(connection, {text}); }
+bool tcpSendText(SOCKET connection, const std::string& text) { return tcpSendAll(connection, text); }
 
 DWORD WINAPI serverSessionThread(LPVOID slotNumber)
 {

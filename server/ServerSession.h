@@ -6,9 +6,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
-#include <initializer_list>
 #include <string>
-#include <string_view>
 
 // -1 nothing received, 0 a read failed after some data, else the bytes
 // received without line ends. A message is everything the peer sent before
@@ -18,9 +16,6 @@ int tcpSafeReceive(LineReader& reader, std::string& text, const int& keep, std::
                    bool* capped = nullptr);
 // The peer's dotted address, or the error text of the failed look-up.
 std::string tcpPeerAddress(SOCKET connection);
-// Sends all the pieces (at most four), in order, in as few sends as the
-// connection takes; false on failure.
-bool tcpSendPieces(SOCKET connection, std::initializer_list<std::string_view> pieces);
 bool tcpSendText(SOCKET connection, const std::string& text);
 
 DWORD WINAPI serverSessionThread(LPVOID slotNumber);

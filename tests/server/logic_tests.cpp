@@ -85,6 +85,22 @@ TEST(ReceivePool, LendsAtMostItsCountAndTakesBuffersBackAtItsSize)
     EXPECT_TRUE(pool.borrow().empty());
 }
 
+// A session's lent buffer goes back when its data line ends; with none free
+// the reader keeps its own.
+TEST(ReceivePool, ALentBufferGoesBackAtTheEndOfItsScope)
+{
+    ReceivePool pool(1, 1024);
+    LineReader reader(16, 16);
+    {
+        PoolBufferLent lent(pool, reader);
+        EXPECT_EQ(pool.lentCount(), 1u);
+        PoolBufferLent none(pool, reader);
+        EXPECT_EQ(pool.lentCount(), 1u);
+    }
+    EXPECT_EQ(pool.lentCount(), 0u);
+    EXPECT_EQ(pool.borrow().size(), 1024u);
+}
+
 TEST(Counters, StartAgainAtOneAboveTheLimit)
 {
     std::atomic<int> c{kCounterLimit - 1};
