@@ -110,7 +110,7 @@ std::string icmpStatusText(int code)
     case 11017: return "Option too big";
     case 11018: return "Bad destination";
     case 11019: return "Addr deleted";
-    case 11020: return "Spec MTU change";  // IP_SPEC_MTU_CHANGE
+    case 11020: return "Spec MTU change";  // the specified MTU of the path changed
     case 11021: return "MTU change";
     case 11022: return "Unload";
     case 11023: return "Addr added";

@@ -28,8 +28,8 @@ const CompareCase compareCases[] = {
     {"12/01/2015", "01/12/2015", -1},        // dd/mm/yyyy: by year, month, day
     {"31/12/2014", "01/01/2015", -1},
     {"05/06/2015", "05/06/2015", 0},
-    {"192.168.1.9", "192.168.1.10", -1},
-    {"192.168.2.1", "192.168.1.10", -1},     // 1921682 1 against 19216811 0
+    {"127.168.1.9", "127.168.1.10", -1},
+    {"127.168.2.1", "127.168.1.10", -1},     // 1271682 1 against 12716811 0
     {"1,234", "999", -1},                     // 1 against 999
     {"999", "1,234", 1},
     {"50%", "49", 1},
@@ -69,7 +69,7 @@ TEST(ListSortCompare, KindsKeysAndValues)
     EXPECT_EQ(listSortDateKey("12/01/2015"), "20150112");
     EXPECT_EQ(listSortDateKey("1/2"), "1/");  // positions past the end give nothing
     EXPECT_EQ(listSortDateKey(""), "");
-    EXPECT_EQ(listSortNumberValue("192.168.1.10"), 192168110.0);
+    EXPECT_EQ(listSortNumberValue("127.168.1.10"), 127168110.0);
     EXPECT_EQ(listSortNumberValue("1.2.3"), 1.2);  // two dots are no address
     EXPECT_EQ(listSortNumberValue(" - 4 . 5"), -4.5);
     EXPECT_EQ(listSortNumberValue("1,234.5"), 1.0);

@@ -53,13 +53,13 @@ def line(*fields):
 HEADER = line(*LOG_HEADER)
 # Rows of every layout, as a log holds them; the note holds a quote and a comma, doubled as the writer does.
 ROWS = [
-    line("2024-05-17", "10:11:12", "ALPHA", "10.0.0.5", "00-11", "C:\\a", "1,048,576", "10", "", "1.5 ms", "94.2",
+    line("2024-05-17", "10:11:12", "ALPHA", "127.0.0.5", "00-11", "C:\\a", "1,048,576", "10", "", "1.5 ms", "94.2",
          "Mbps", "100.5", "Mbps", "0.8", "0.7", " (Average)", 'say ""hi"", ok'),
-    line("2014-01-02", "03:04:05", "BRAVO", "10.0.0.6", "", "srv:4456", "524,288", "", "4", "2 ms", "5", "KBps", "6",
+    line("2014-01-02", "03:04:05", "BRAVO", "127.0.0.6", "", "srv:4456", "524,288", "", "4", "2 ms", "5", "KBps", "6",
          "KBps", "(Maximum)", "b note"),
-    line("2012-03-04", "05:06:07", "CHARLIE", "192.168.2.1", "AA", "D:\\x", "1000", "5", "", "12.5", "Kbps", "13.5",
+    line("2012-03-04", "05:06:07", "CHARLIE", "127.0.2.1", "AA", "D:\\x", "1000", "5", "", "12.5", "Kbps", "13.5",
          "Kbps", "(Minimum)", "c note"),
-    line("2010-05-17 10:11:12", "DELTA", "10.0.0.8", "BB", "E:\\", "1000000 \xd7 10", "3.1 Mbps", "4.2 Mbps",
+    line("2010-05-17 10:11:12", "DELTA", "127.0.0.8", "BB", "E:\\", "1000000 \xd7 10", "3.1 Mbps", "4.2 Mbps",
          "d note"),
 ]
 FIXTURE = HEADER + "".join(ROWS)

@@ -35,16 +35,16 @@ const std::string kFolder300 = "\\\\server\\" + std::string(300, 'f');
 
 // ---- the fixture of every layout ------------------------------------------------------
 
-const std::string kRow18 = line({"2024-05-17", "10:11:12", "ALPHA", "10.0.0.5", "00-11-22-33-44-55", kFolder300,
+const std::string kRow18 = line({"2024-05-17", "10:11:12", "ALPHA", "127.0.0.5", "00-11-22-33-44-55", kFolder300,
                                  "1,048,576", "10", "", "1.52 ms", "94.2", "Mbps", "100.5", "Mbps", "0.8", "0.7",
                                  " (Average)", "say \"\"hi\"\", ok"});
-const std::string kRow16 = line({"2014-01-02", "03:04:05", "BRAVO", "10.0.0.6", "", "srv:4456", "524,288", "", "4",
+const std::string kRow16 = line({"2014-01-02", "03:04:05", "BRAVO", "127.0.0.6", "", "srv:4456", "524,288", "", "4",
                                  "2 ms", "5", "KBps", "6", "KBps", "(Maximum)", "b note"});
-const std::string kRow15 = line({"2012-03-04", "05:06:07", "CHARLIE", "192.168.2.1", "AA", "D:\\x", "1000", "5", "",
+const std::string kRow15 = line({"2012-03-04", "05:06:07", "CHARLIE", "127.0.2.1", "AA", "D:\\x", "1000", "5", "",
                                  "12.5", "Kbps", "13.5", "Kbps", "(Minimum)", "c note"});
 const std::string kHeader9 = line({"Date & Time", "Computer", "IP Address", "MAC Address", "Folder or Server IP",
                                    "Packet Size", "Write Speed", "Read Speed", "Notes"});
-const std::string kRow9 = line({"2010-05-17 10:11:12", "DELTA", "10.0.0.8", "BB", "E:\\", "1000000 \xD7 10",
+const std::string kRow9 = line({"2010-05-17 10:11:12", "DELTA", "127.0.0.8", "BB", "E:\\", "1000000 \xD7 10",
                                 "3.1 Mbps", "4.2 Mbps", "d note"});
 // A row ended by LF alone runs on into the next line: one line of 35 fields that no layout takes.
 const std::string kLfLine = "\"2024-06-01\",\"01:02:03\",\"ECHO\",\"\",\"\",\"C:\\e\",\"1\",\"1\",\"\",\"\",\"1\","
@@ -57,21 +57,21 @@ const std::string kFixture = kHeaderRow + kRow18 + kHeaderRow + kRow16 + kRow15 
                              kLfLine + kLine12;
 
 // The same rows as the viewer writes them back: 18 fields each.
-const std::string kOut18 = line({"2024-05-17", "10:11:12", "ALPHA", "10.0.0.5", "00-11-22-33-44-55", kFolder300,
+const std::string kOut18 = line({"2024-05-17", "10:11:12", "ALPHA", "127.0.0.5", "00-11-22-33-44-55", kFolder300,
                                  "1,048,576", "10", "", "1.52 ms", "94.2", "Mbps", "100.5", "Mbps", "0.8", "0.7",
                                  " (Average)", "say \"\"hi\"\", ok"});
-const std::string kOut16 = line({"2014-01-02", "03:04:05", "BRAVO", "10.0.0.6", "", "srv:4456", "524,288", "", "4",
+const std::string kOut16 = line({"2014-01-02", "03:04:05", "BRAVO", "127.0.0.6", "", "srv:4456", "524,288", "", "4",
                                  "2 ms", "5", "KBps", "6", "KBps", "", "", "(Maximum)", "b note"});
-const std::string kOut15 = line({"2012-03-04", "05:06:07", "CHARLIE", "192.168.2.1", "AA", "D:\\x", "1000", "5", "",
+const std::string kOut15 = line({"2012-03-04", "05:06:07", "CHARLIE", "127.0.2.1", "AA", "D:\\x", "1000", "5", "",
                                  "", "12.5", "Kbps", "13.5", "Kbps", "", "", "(Minimum)", "c note"});
-const std::string kOut9 = line({"2010-05-17", "10:11:12", "DELTA", "10.0.0.8", "BB", "E:\\", "1000000", "10", "", "",
+const std::string kOut9 = line({"2010-05-17", "10:11:12", "DELTA", "127.0.0.8", "BB", "E:\\", "1000000", "10", "", "",
                                 "3.1", "Mbps", "4.2", "Mbps", "", "", "", "d note"});
 
 // ---- a small log for sorting and notes --------------------------------------------------
 
 std::string row(const std::string& computer, const std::string& mac, const std::string& note)
 {
-    return line({"2024-05-17", "10:11:12", computer, "10.0.0.1", mac, "C:\\t", "1,000", "1", "", "", "1", "Mbps", "2",
+    return line({"2024-05-17", "10:11:12", computer, "127.0.0.1", mac, "C:\\t", "1,000", "1", "", "", "1", "Mbps", "2",
                  "Mbps", "1", "1", " (Average)", note});
 }
 

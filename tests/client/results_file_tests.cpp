@@ -144,14 +144,14 @@ TEST(ResultsFile, OpenMatchesLabels)
         const char* ip = "";
         const char* kind = "";
     } cases[] = {
-        {"only the first label ignores case", "\"COMPUTER NAME:\",\"X\"\r\n\"ip address:\",\"10.0.0.9\"\r\n", true,
+        {"only the first label ignores case", "\"COMPUTER NAME:\",\"X\"\r\n\"ip address:\",\"127.0.0.9\"\r\n", true,
          "X", "", "Packets:", "", "", "Average"},
         {"the packet length label fills the packet size",
          "\"Computer Name:\",\"Y\"\r\n\"Packet length (Bytes):\",\"1,048,576\"\r\n", true, "Y", "1,048,576",
          "Packets:", "", "", "Average"},
         {"a count label line sets the label, then the count",
-         "\"Computer Name:\",\"Z\"\r\n\"Streams:\",\"4\"\r\n\"IP Address:\",\"10.0.0.9\"\r\n", true, "Z", "",
-         "Streams:", "4", "10.0.0.9", "Average"},
+         "\"Computer Name:\",\"Z\"\r\n\"Streams:\",\"4\"\r\n\"IP Address:\",\"127.0.0.9\"\r\n", true, "Z", "",
+         "Streams:", "4", "127.0.0.9", "Average"},
         {"any line's second field picks the kind",
          "Computer Name:,W\r\nPackets:,3\r\nThroughput:,Minimum\r\n", true, "W", "", "Packets:", "3", "",
          "Minimum"},
