@@ -107,6 +107,7 @@ int TcpLink::receiveReply(std::string& text, int keep, std::size_t receiveMost)
             failed = true;
             break;
         }
+        receiveMost = SIZE_MAX;  // it bounds the first line; any further line fills the buffer
         // "OK" ends the reply whatever follows; asking the socket first would
         // cost a round trip inside the timed span.
         if (text == "OK")

@@ -65,7 +65,7 @@ int lineReaderResult(long long counted, bool failed)
 LineReader::LineReader(LineReader&& other) noexcept
     : connection_(std::exchange(other.connection_, INVALID_SOCKET)), buffer_(std::move(other.buffer_)),
       firstSize_(other.firstSize_), largestSize_(other.largestSize_), start_(std::exchange(other.start_, 0)),
-      end_(std::exchange(other.end_, 0)), lastFilled_(other.lastFilled_), error_(other.error_)
+      end_(std::exchange(other.end_, 0)), lastFilled_(other.lastFilled_), lent_(other.lent_), error_(other.error_)
 {
 }
 
@@ -79,6 +79,7 @@ LineReader& LineReader::operator=(LineReader&& other) noexcept
         start_ = std::exchange(other.start_, 0);
         end_ = std::exchange(other.end_, 0);
         lastFilled_ = other.lastFilled_;
+        lent_ = other.lent_;
         error_ = other.error_;
     }
     return *this;
@@ -99,6 +100,7 @@ void LineReader::swapBuffer(std::vector<char>& other)
     if (waiting > 0)
         std::memmove(other.data(), buffer_.data() + start_, waiting);
     buffer_.swap(other);
+    lent_ = !lent_;
     start_ = 0;
     end_ = waiting;
 }
@@ -109,6 +111,10 @@ LineReader::Read LineReader::fill(std::size_t most)
         error_ = WSAENOTSOCK;
         return Read::failed;
     }
+    // Bytes that came back from a larger buffer may have grown the reader's
+    // own past its limit; once they are taken it is cut back.
+    if (!lent_ && buffer_.size() > largestSize_)
+        std::vector<char>(largestSize_).swap(buffer_);
     if (buffer_.empty())
         buffer_.resize(firstSize_);
     else if (end_ == buffer_.size() && buffer_.size() < largestSize_)

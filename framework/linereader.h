@@ -90,5 +90,6 @@ private:
     std::size_t start_ = 0;  // the next byte not yet taken
     std::size_t end_ = 0;    // the bytes the last receive gave
     bool lastFilled_ = true;  // the last receive got all it asked for, or none has told yet
+    bool lent_ = false;       // buffer_ came from swapBuffer and goes back by it
     int error_ = 0;
 };

@@ -10,6 +10,7 @@
 
 #include "controls.h"
 #include "inifile.h"
+#include "netclient.h"
 
 #include <ws2tcpip.h>
 
@@ -73,7 +74,7 @@ void clientTake(SOCKET s)
     // take the slot for finished before its session has started.
     slotRunning[i] = 1;
     serverLiveCount.fetch_add(1);
-    tcpSendText(s, serverGreetingPrefix + tcpPeerAddress(s) + "." + kCrLf);
+    tcpSendAll(s, serverGreetingPrefix + tcpPeerAddress(s) + "." + kCrLf);
     HANDLE thread = CreateThread(nullptr, kThreadStack, serverSessionThread, reinterpret_cast<LPVOID>(INT_PTR(i)),
                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (!thread) {

@@ -231,7 +231,6 @@ std::string tcpPeerAddress(SOCKET connection)
     return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
 }
 
-bool tcpSendText(SOCKET connection, const std::string& text) { return tcpSendAll(connection, text); }
 
 DWORD WINAPI serverSessionThread(LPVOID slotNumber)
 {

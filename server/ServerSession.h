@@ -16,6 +16,5 @@ int tcpSafeReceive(LineReader& reader, std::string& text, const int& keep, std::
                    bool* capped = nullptr);
 // The peer's dotted address, or the error text of the failed look-up.
 std::string tcpPeerAddress(SOCKET connection);
-bool tcpSendText(SOCKET connection, const std::string& text);
 
 DWORD WINAPI serverSessionThread(LPVOID slotNumber);

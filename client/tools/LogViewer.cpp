@@ -119,19 +119,13 @@ void placementWrite()
 
 void logViewerLoad()
 {
-    HANDLE f = CreateFileA(logFilePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) {
+    std::string text;
+    // A failed open leaves its error for the box.
+    if (!fileReadAll(logFilePath, text)) {
         msgBox("There was a problem opening the log file (" + errorPart(GetLastError()) + ").",
                "Error Opening File.");
         return;
     }
-    std::string text;
-    char chunk[65536];
-    DWORD got = 0;
-    while (ReadFile(f, chunk, sizeof chunk, &got, nullptr) && got > 0)
-        text.append(chunk, got);
-    CloseHandle(f);
     LogViewerContents contents = logViewerReadFile(text);
     for (const LogViewerCells& row : contents.rows)
         addRow(row);

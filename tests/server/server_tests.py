@@ -38,6 +38,8 @@ BURST_WAIT = 120  # for a thousand clients at once on a loaded machine
 # The large receive buffers that sessions borrow while a data line streams in
 # (kPoolBuffers of the server's sessions); more sessions than this stream at once.
 RECEIVE_POOL_BUFFERS = 32
+with open(os.path.join(SOURCE, "server", "ServerSession.cpp")) as _session:
+    assert "kPoolBuffers = %d;" % RECEIVE_POOL_BUFFERS in _session.read(), "the pool's size changed"
 MIB = 1 << 20
 
 
