@@ -13,6 +13,12 @@ const LogRecord logTitles = {"Date",        "Time",        "Computer",         "
 
 } // namespace
 
+char logCellCharacter(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 32 || byte == 127 ? ' ' : c;
+}
+
 std::string logRecordRow(const LogRecord& record)
 {
     std::string row;
@@ -23,7 +29,7 @@ std::string logRecordRow(const LogRecord& record)
         for (char c : record[i]) {
             if (c == '"')
                 row += '"';
-            row += c;
+            row += logCellCharacter(c);
         }
         row += '"';
     }

@@ -8,8 +8,11 @@ using LogRecord = std::array<std::string, 18>;
 
 // The header row, CR LF included.
 const std::string& logHeaderRow();
-// One row: every field between double quotes (a quote inside is doubled),
-// joined by ",", ended by CR LF.
+// A control character in a cell (a CR would end the row, a byte 26 the
+// file for the viewer) is written as a blank; any other as it is.
+char logCellCharacter(char c);
+// One row: every field between double quotes (a quote inside is doubled,
+// control characters become blanks), joined by ",", ended by CR LF.
 std::string logRecordRow(const LogRecord& record);
 
 // Creates the log with its header row when no such file exists; false when

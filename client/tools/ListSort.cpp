@@ -15,31 +15,139 @@ bool onlyCharactersOf(const std::string& text, const char* allowed)
     return text.find_first_not_of(allowed) == std::string::npos;
 }
 
-int textCompareNoCase(const std::string& a, const std::string& b)
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string withoutBlanks(const std::string& text)
 {
-    int r = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
-                           static_cast<int>(b.size()));
-    return r == 0 ? 0 : r - CSTR_EQUAL;
+    std::string s;
+    for (char c : text)
+        if (c != ' ')
+            s += c;
+    return s;
 }
 
-std::string withoutLeadingBlanks(const std::string& text)
+std::string trimmed(const std::string& text)
 {
-    std::size_t first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first);
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The column's texts, indexed by the item data that the rows carry while
-// the list sorts itself.
-struct SortTable {
-    const std::vector<std::string>* cells;
-    int direction;
+// The locale's case-blind sort key: compared byte by byte, it orders texts
+// as CompareString with NORM_IGNORECASE does.
+std::string textSortKey(const std::string& text)
+{
+    if (text.empty())
+        return std::string();
+    const int size = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text.data(),
+                                  static_cast<int>(text.size()), nullptr, 0);
+    std::string key(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0)
+        LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text.data(), static_cast<int>(text.size()),
+                     key.data(), size);
+    // The key ends in a zero byte, which must not count.
+    while (!key.empty() && key.back() == '\0')
+        key.pop_back();
+    return key;
+}
+
+// "yyyy-mm-dd", optionally followed by a blank and "hh:mm" or "hh:mm:ss", as
+// the log stamps are: the digits, which then order as the date and time do.
+bool stampDigits(const std::string& text, std::string& digits)
+{
+    static const char* const shapes[] = {"dddd-dd-dd", "dddd-dd-dd dd:dd", "dddd-dd-dd dd:dd:dd"};
+    for (const char* shape : shapes) {
+        if (text.size() != std::char_traits<char>::length(shape))
+            continue;
+        bool fits = true;
+        for (std::size_t i = 0; fits && i < text.size(); ++i)
+            fits = shape[i] == 'd' ? isDigit(text[i]) : text[i] == shape[i];
+        if (fits) {
+            digits.clear();
+            for (char c : text)
+                if (isDigit(c))
+                    digits += c;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Four numbers of at most 255, each of one to three digits, between three dots.
+bool addressValue(const std::string& text, double& value)
+{
+    value = 0;
+    int parts = 0;
+    std::size_t at = 0;
+    while (parts < 4) {
+        std::size_t end = at;
+        while (end < text.size() && isDigit(text[end]) && end - at < 4)
+            ++end;
+        if (end == at || end - at > 3)
+            return false;
+        const int part = std::stoi(text.substr(at, end - at));
+        if (part > 255)
+            return false;
+        value = value * 256 + part;
+        ++parts;
+        if (parts < 4) {
+            if (end >= text.size() || text[end] != '.')
+                return false;
+            at = end + 1;
+        } else if (end != text.size()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A speed as the client shows it: a number, a blank and one of its units
+// (an empty number, as in " Mbps", counts as 0).
+bool speedValue(const std::string& text, double& value)
+{
+    static const struct {
+        const char* unit;
+        double bits;
+    } units[] = {{"Gbps", 1e9}, {"Mbps", 1e6}, {"Kbps", 1e3}, {"GBps", 8e9}, {"MBps", 8e6}, {"KBps", 8e3}};
+    const std::size_t blank = text.rfind(' ');
+    const std::string unit = blank == std::string::npos ? std::string() : text.substr(blank + 1);
+    for (const auto& u : units) {
+        if (unit != u.unit)
+            continue;
+        const std::string number = text.substr(0, blank);
+        if (!listSortIsNumber(number))
+            return false;
+        value = listSortNumberValue(number) * u.bits;
+        return true;
+    }
+    return false;
+}
+
+// Both kinds compare by value: an empty cell counts as 0 against any of them.
+bool byValue(ListSortKey::Kind a, ListSortKey::Kind b)
+{
+    const auto valued = [](ListSortKey::Kind k) {
+        return k == ListSortKey::number || k == ListSortKey::address || k == ListSortKey::speed;
+    };
+    if (a == ListSortKey::empty || b == ListSortKey::empty)
+        return (a == ListSortKey::empty || valued(a)) && (b == ListSortKey::empty || valued(b));
+    return a == b && valued(a);
+}
+
+// The rows in the order of their cells, the cells of the column read once:
+// the order is worked out here and the list is handed the finished ranks.
+// The comparison gets each row's own index as item data (Wine's list view
+// leaves the rows unsorted by LVM_SORTITEMSEX), and each row gets its own
+// item data back afterwards.
+struct SortRanks {
+    const std::vector<int>* rank;
 };
 
-int CALLBACK listSortCompare(LPARAM item1, LPARAM item2, LPARAM param)
+int CALLBACK compareRanks(LPARAM item1, LPARAM item2, LPARAM param)
 {
-    const auto* table = reinterpret_cast<const SortTable*>(param);
-    return listSortCompareCells((*table->cells)[static_cast<std::size_t>(item1)],
-                                (*table->cells)[static_cast<std::size_t>(item2)], table->direction);
+    const auto& rank = *reinterpret_cast<const SortRanks*>(param)->rank;
+    return rank[static_cast<std::size_t>(item1)] - rank[static_cast<std::size_t>(item2)];
 }
 
 LPARAM itemData(HWND list, int row)
@@ -60,29 +168,39 @@ void setItemData(HWND list, int row, LPARAM value)
     SendMessageA(list, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
 }
 
-// The rows in the order of their cells. LVM_SORTITEMSEX would hand the
-// comparison row indexes to read the cells by, but Wine's list view leaves
-// the rows unsorted when the comparison reads the list during the sort. So
-// each row carries its own index as item data while the list sorts by a
-// copy of the column, and gets its own item data back afterwards; the order
-// is the same on Windows.
 void sortRows(HWND list, int column, int direction)
 {
     const int rows = listViewItemCount(list);
-    std::vector<std::string> cells(static_cast<std::size_t>(rows));
+    std::vector<ListSortKey> keys(static_cast<std::size_t>(rows));
     std::vector<LPARAM> saved(static_cast<std::size_t>(rows));
+    std::vector<int> order(static_cast<std::size_t>(rows));
     for (int row = 0; row < rows; ++row) {
-        cells[static_cast<std::size_t>(row)] = listViewGetCellText(list, row, column);
+        keys[static_cast<std::size_t>(row)] = listSortKeyOf(listViewGetCellText(list, row, column));
         saved[static_cast<std::size_t>(row)] = itemData(list, row);
-        setItemData(list, row, row);
+        order[static_cast<std::size_t>(row)] = row;
     }
-    SortTable table{&cells, direction};
-    SendMessageA(list, LVM_SORTITEMS, reinterpret_cast<WPARAM>(&table), reinterpret_cast<LPARAM>(listSortCompare));
+    // Stable, and safe with a column that mixes kinds, whose pairs need not order consistently.
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+        const int r = listSortCompareKeys(keys[static_cast<std::size_t>(x)], keys[static_cast<std::size_t>(y)]);
+        return direction == kListSortUp ? r < 0 : r > 0;
+    });
+    std::vector<int> rank(static_cast<std::size_t>(rows));
+    for (int at = 0; at < rows; ++at)
+        rank[static_cast<std::size_t>(order[static_cast<std::size_t>(at)])] = at;
+    const HCURSOR cursor = SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
+    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    for (int row = 0; row < rows; ++row)
+        setItemData(list, row, row);
+    SortRanks ranks{&rank};
+    SendMessageA(list, LVM_SORTITEMS, reinterpret_cast<WPARAM>(&ranks), reinterpret_cast<LPARAM>(compareRanks));
     for (int row = 0; row < rows; ++row) {
-        LPARAM was = itemData(list, row);
+        const LPARAM was = itemData(list, row);
         if (was >= 0 && was < rows)
             setItemData(list, row, saved[static_cast<std::size_t>(was)]);
     }
+    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+    SetCursor(cursor);
 }
 
 } // namespace
@@ -92,7 +210,29 @@ bool listSortIsDate(const std::string& text)
     return text.find('/') != std::string::npos && onlyCharactersOf(text, "0123456789/");
 }
 
-bool listSortIsNumber(const std::string& text) { return onlyCharactersOf(text, "0123456789.,+- %"); }
+bool listSortIsNumber(const std::string& text)
+{
+    const std::string s = withoutBlanks(text);
+    std::size_t at = 0, end = s.size();
+    if (end > 0 && s[end - 1] == '%')
+        --end;
+    if (at < end && (s[at] == '+' || s[at] == '-'))
+        ++at;
+    bool digits = false, point = false;
+    for (std::size_t i = at; i < end; ++i) {
+        const char c = s[i];
+        if (isDigit(c)) {
+            digits = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else if (c == ',' && !point && i > at && isDigit(s[i - 1]) && i + 1 < end && isDigit(s[i + 1])) {
+            // a thousands separator, between digits of the whole part
+        } else {
+            return false;
+        }
+    }
+    return digits || s.empty();
+}
 
 std::string listSortDateKey(const std::string& text)
 {
@@ -106,24 +246,50 @@ double listSortNumberValue(const std::string& text)
 {
     std::string s;
     for (char c : text)
-        if (c != ' ')
+        if (c != ' ' && c != ',')
             s += c;
-    if (std::count(s.begin(), s.end(), '.') == 3)
-        s.erase(std::remove(s.begin(), s.end(), '.'), s.end());
     return numberRead(s);
+}
+
+ListSortKey listSortKeyOf(const std::string& text)
+{
+    ListSortKey key;
+    const std::string cell = trimmed(text);
+    if (cell.empty())
+        return key;
+    if (listSortIsDate(text)) {
+        key.kind = ListSortKey::date;
+        key.order = listSortDateKey(text);
+    } else if (stampDigits(cell, key.order)) {
+        key.kind = ListSortKey::date;
+    } else if (addressValue(cell, key.value)) {
+        key.kind = ListSortKey::address;
+    } else if (listSortIsNumber(text)) {
+        key.kind = ListSortKey::number;
+        key.value = listSortNumberValue(text);
+    } else if (speedValue(text, key.value)) {
+        key.kind = ListSortKey::speed;
+    } else {
+        key.kind = ListSortKey::text;
+    }
+    key.textOrder = textSortKey(text.substr(text.find_first_not_of(' ')));
+    return key;
+}
+
+int listSortCompareKeys(const ListSortKey& a, const ListSortKey& b)
+{
+    if (byValue(a.kind, b.kind))
+        return a.value < b.value ? -1 : a.value > b.value ? 1 : 0;
+    if (a.kind == ListSortKey::date && b.kind == ListSortKey::date)
+        return a.order.compare(b.order) < 0 ? -1 : a.order == b.order ? 0 : 1;
+    // Otherwise as text: a date or a value against a word, say, by their texts.
+    const int r = a.textOrder.compare(b.textOrder);
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 
 int listSortCompareCells(const std::string& a, const std::string& b, int direction)
 {
-    int result;
-    if (listSortIsDate(a) && listSortIsDate(b)) {
-        result = textCompareNoCase(listSortDateKey(a), listSortDateKey(b));
-    } else if (listSortIsNumber(a) && listSortIsNumber(b)) {
-        double x = listSortNumberValue(a), y = listSortNumberValue(b);
-        result = x < y ? -1 : x > y ? 1 : 0;
-    } else {
-        result = textCompareNoCase(withoutLeadingBlanks(a), withoutLeadingBlanks(b));
-    }
+    const int result = listSortCompareKeys(listSortKeyOf(a), listSortKeyOf(b));
     return direction == kListSortUp ? result : -result;
 }
 

@@ -21,17 +21,31 @@ void listSortByColumn(HWND list, int column);
 void listSortHeaderArrow(HWND list, int column, int state);
 
 // The comparison of two cells: negative, 0 or positive, for direction
-// kListSortUp; any other direction reverses the sign. Both cells dates: by
-// their date keys; both numbers: by value; otherwise as text without regard
-// to case, leading blanks ignored.
+// kListSortUp; any other direction reverses the sign. Both cells dates: as
+// dates; both numbers: by value (thousands separators are part of the
+// number); both dotted IPv4 addresses: by their four numbers; both speeds
+// with their unit: by bits per second; an empty cell counts as 0 against any
+// of these. Otherwise as text without regard to case, leading blanks ignored.
 int listSortCompareCells(const std::string& a, const std::string& b, int direction);
 // Only digits and "/", with at least one "/".
 bool listSortIsDate(const std::string& text);
-// Only characters of "0123456789.,+- %"; an empty text counts as a number.
+// Blanks aside: an optional sign, digits (with "," between them) and at most
+// one ".", then an optional "%"; an empty text counts as a number.
 bool listSortIsNumber(const std::string& text);
 // dd/mm/yyyy as yyyymmdd: characters 7 to 10, then 4 and 5, then 1 and 2.
 std::string listSortDateKey(const std::string& text);
-// What a number cell counts as: blanks removed, a dotted address's three dots
-// dropped, then a sign, digits and one point; anything else ends it (a comma
-// too), and nothing readable is 0.
+// What a number cell counts as: blanks and thousands separators dropped;
+// nothing readable is 0.
 double listSortNumberValue(const std::string& text);
+
+// What a cell sorts by, worked out once per cell so that a sort of many rows
+// does not classify the same texts again at each comparison.
+struct ListSortKey {
+    enum Kind { empty, date, number, address, speed, text } kind = empty;
+    double value = 0;
+    std::string order;      // dates: the date key
+    std::string textOrder;  // the text without its leading blanks, as the locale's sort key
+};
+ListSortKey listSortKeyOf(const std::string& text);
+// negative, 0 or positive, ascending.
+int listSortCompareKeys(const ListSortKey& a, const ListSortKey& b);

@@ -1,5 +1,6 @@
 #include "LogNoteEditor.h"
 
+#include "CsvRow.h"
 #include "LogViewer.h"
 
 #include "controls.h"
@@ -90,7 +91,10 @@ LRESULT logNoteOnCreate(HWND, INT_PTR)
 
 void logNoteOk()
 {
-    const std::string note = editGetText(logNoteEdit);
+    // A pasted control character would reach the log; it becomes a blank here already.
+    std::string note = editGetText(logNoteEdit);
+    for (char& c : note)
+        c = logCellCharacter(c);
     for (int row = 0, n = listViewItemCount(logViewerList); row < n; ++row)
         if (logViewerRowSelected(row))
             listViewSetSubItemText(logViewerList, row, kLogViewerNotesColumn, note);

@@ -18,6 +18,8 @@ HMENU logViewerMenu = nullptr;
 int logViewerModified = 0;
 int logViewerCtrlDown = 0;
 std::vector<std::string> logViewerKeptLines;
+std::string logViewerTail;
+std::string logViewerReadText;
 
 namespace {
 
@@ -64,26 +66,83 @@ const FormSpec logViewerSpec = {
 
 int selectedCount() { return static_cast<int>(SendMessageA(logViewerList, LVM_GETSELECTEDCOUNT, 0, 0)); }
 
+// A year of scheduled tests is some 100,000 rows: while one of these
+// operations runs, the list is not redrawn row by row, and the user sees the
+// wait cursor.
+class BulkChange {
+public:
+    BulkChange() : cursor(SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT))))
+    {
+        SendMessageA(logViewerList, WM_SETREDRAW, FALSE, 0);
+    }
+    ~BulkChange()
+    {
+        SendMessageA(logViewerList, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(logViewerList, nullptr, TRUE);
+        SetCursor(cursor);
+    }
+    BulkChange(const BulkChange&) = delete;
+    BulkChange& operator=(const BulkChange&) = delete;
+
+private:
+    HCURSOR cursor;
+};
+
 void addRow(const LogViewerCells& cells)
 {
     const int row = listViewSetItem(logViewerList, listViewItemCount(logViewerList), 0, cells[0],
                                     logViewerNextItemValue++, 0);
     for (int c = 1; c < kLogViewerColumnCount; ++c)
-        listViewSetSubItemText(logViewerList, row, c, cells[static_cast<std::size_t>(c)]);
+        if (!cells[static_cast<std::size_t>(c)].empty())
+            listViewSetSubItemText(logViewerList, row, c, cells[static_cast<std::size_t>(c)]);
+}
+
+void addRows(const std::vector<LogViewerCells>& rows)
+{
+    BulkChange bulk;
+    SendMessageA(logViewerList, LVM_SETITEMCOUNT, static_cast<WPARAM>(listViewItemCount(logViewerList)) + rows.size(),
+                 0);
+    for (const LogViewerCells& row : rows)
+        addRow(row);
+}
+
+// The selected rows' indexes, top to bottom.
+std::vector<int> selectedIndexes()
+{
+    std::vector<int> rows;
+    for (int row = -1;;) {
+        row = static_cast<int>(
+            SendMessageA(logViewerList, LVM_GETNEXTITEM, static_cast<WPARAM>(row), LVNI_SELECTED));
+        if (row < 0 || (!rows.empty() && row <= rows.back()))
+            return rows;
+        rows.push_back(row);
+    }
 }
 
 std::vector<LogViewerCells> selectedRows()
 {
     std::vector<LogViewerCells> rows;
-    for (int row = 0, n = listViewItemCount(logViewerList); row < n; ++row)
-        if (logViewerRowSelected(row))
-            rows.push_back(logViewerRowCells(row));
+    for (int row : selectedIndexes())
+        rows.push_back(logViewerRowCells(row));
     return rows;
+}
+
+// Deletes the rows, given top to bottom: all of them at once when they are the whole list.
+void deleteRows(const std::vector<int>& rows)
+{
+    BulkChange bulk;
+    if (static_cast<int>(rows.size()) == listViewItemCount(logViewerList)) {
+        listViewClear(logViewerList);
+        return;
+    }
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+        listViewDeleteItem(logViewerList, *row);
 }
 
 std::vector<LogViewerCells> allRows()
 {
     std::vector<LogViewerCells> rows;
+    rows.reserve(static_cast<std::size_t>(listViewItemCount(logViewerList)));
     for (int row = 0, n = listViewItemCount(logViewerList); row < n; ++row)
         rows.push_back(logViewerRowCells(row));
     return rows;
@@ -100,9 +159,13 @@ void placementRead(HWND form)
     std::string texts[4];
     for (int i = 0; i < 4; ++i)
         texts[i] = iniRead(settingsFilePath, kDefaultSection, kPlacementKeys[i], "");
-    const LogViewerPlacement p = logViewerPlacementFrom(texts[0], texts[1], texts[2], texts[3]);
+    LogViewerPlacement p = logViewerPlacementFrom(texts[0], texts[1], texts[2], texts[3]);
     if (!p.use)
         return;
+    // A placement saved on a screen that is no longer there.
+    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    p = logViewerPlacementOnto(p, area);
     SetWindowPos(form, nullptr, 0, 0, p.width, p.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     SetWindowPos(form, nullptr, p.left, p.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -127,9 +190,28 @@ void logViewerLoad()
         return;
     }
     LogViewerContents contents = logViewerReadFile(text);
-    for (const LogViewerCells& row : contents.rows)
-        addRow(row);
+    addRows(contents.rows);
     logViewerKeptLines = std::move(contents.kept);
+    logViewerTail = std::move(contents.tail);
+    logViewerReadText = std::move(text);
+}
+
+// The file as it is to be written: the list's rows, then what another run
+// added since the viewer read it, so that no run's row is lost; the kept
+// lines; the tail from a byte 26 on.
+std::string rewrittenText()
+{
+    std::vector<LogViewerCells> rows = allRows();
+    std::vector<std::string> kept = logViewerKeptLines;
+    std::string tail = logViewerTail;
+    std::string now;
+    if (fileReadAll(logFilePath, now) && now != logViewerReadText) {
+        LogViewerContents added = logViewerAddedSince(logViewerReadText, now);
+        rows.insert(rows.end(), added.rows.begin(), added.rows.end());
+        kept.insert(kept.end(), added.kept.begin(), added.kept.end());
+        tail = std::move(added.tail);
+    }
+    return logViewerFileText(rows, kept, tail);
 }
 
 // The menu opened from the keyboard carries no mouse position: it opens at
@@ -231,6 +313,8 @@ LRESULT logViewerOnCreate(HWND form, INT_PTR)
 {
     logViewerModified = 0;
     logViewerKeptLines.clear();
+    logViewerTail.clear();
+    logViewerReadText.clear();
     placementRead(form);
     for (DWORD style : {LVS_EX_FULLROWSELECT, LVS_EX_GRIDLINES, LVS_EX_BORDERSELECT})
         listViewSetExStyle(logViewerList, static_cast<DWORD>(listViewGetExStyle(logViewerList)) | style);
@@ -314,7 +398,8 @@ void logViewerSaveAndClose()
     // Written first, so that they stay written when the rewrite fails.
     placementWrite();
     if (logViewerModified) {
-        if (DWORD error = logFileReplace(logFilePath, logViewerFileText(allRows(), logViewerKeptLines))) {
+        BulkChange bulk;
+        if (DWORD error = logFileReplace(logFilePath, rewrittenText())) {
             msgBox("There was a problem writing to the log file (" + errorPart(error) +
                        ").\r\nPlease fix the issue or you will lose your changes.",
                    "Error Writing File.");
@@ -333,8 +418,13 @@ void logViewerClearLog()
         msgBox("Unable to open log file.  Error = " + errorPart(error), "Error Opening Log File");
         return;
     }
-    listViewClear(logViewerList);
+    {
+        BulkChange bulk;
+        listViewClear(logViewerList);
+    }
     logViewerKeptLines.clear();
+    logViewerTail.clear();
+    logViewerReadText = logHeaderRow();
 }
 
 void logViewerCancel()
@@ -347,8 +437,14 @@ void logViewerCancel()
 
 void logViewerSelectAll()
 {
-    for (int row = 0, n = listViewItemCount(logViewerList); row < n; ++row)
-        listViewSelectItem(logViewerList, row);
+    const int rows = listViewItemCount(logViewerList);
+    if (rows == 0)
+        return;
+    // All at once; the last row ends with the focus and the selection mark,
+    // as when each row is selected in turn.
+    BulkChange bulk;
+    listViewSetItemState(logViewerList, -1, LVIS_SELECTED, LVIS_SELECTED);
+    listViewSelectItem(logViewerList, rows - 1);
 }
 
 void logViewerClearSelection() { listViewSetItemState(logViewerList, -1, 0, LVIS_SELECTED | LVIS_FOCUSED); }
@@ -357,15 +453,11 @@ void logViewerCut()
 {
     if (selectedCount() == 0)
         return;
+    const std::vector<int> rows = selectedIndexes();
     std::string text = logHeaderRow();
-    for (int row = 0; row < listViewItemCount(logViewerList);) {
-        if (logViewerRowSelected(row)) {
-            text += logViewerClipboardText({logViewerRowCells(row)}, false);
-            listViewDeleteItem(logViewerList, row);
-        } else {
-            ++row;
-        }
-    }
+    for (int row : rows)
+        text += logViewerClipboardText({logViewerRowCells(row)}, false);
+    deleteRows(rows);
     clipboardSetText(text, logViewerWindow);
     logViewerModified = 1;
 }
@@ -381,9 +473,7 @@ void logViewerDeleteSelected()
 {
     if (selectedCount() == 0)
         return;
-    for (int row = listViewItemCount(logViewerList) - 1; row >= 0; --row)
-        if (logViewerRowSelected(row))
-            listViewDeleteItem(logViewerList, row);
+    deleteRows(selectedIndexes());
     logViewerModified = 1;
 }
 

@@ -2,6 +2,9 @@
 
 #include "fw_base.h"
 
+#include <algorithm>
+#include <map>
+
 const LogViewerColumn logViewerColumns[kLogViewerColumnCount] = {
     {"Date & Time", 140},      {"Computer", 95},     {"IP Address", 100},      {"MAC Address", 110},
     {"Folder or Server IP", 200}, {"Packet Length", 125}, {"Packets", 85},     {"Streams", 85},
@@ -25,6 +28,20 @@ std::string lastCharacters(const std::string& text, std::size_t n)
 std::string withoutLastCharacters(const std::string& text, std::size_t n)
 {
     return text.size() <= n ? std::string() : text.substr(0, text.size() - n);
+}
+
+// A speed cell is the speed, one blank and its unit; a cell without a blank
+// is the speed but for its last five characters, and its last four the unit.
+std::string speedPart(const std::string& cell)
+{
+    const std::size_t blank = cell.rfind(' ');
+    return blank == std::string::npos ? withoutLastCharacters(cell, 5) : cell.substr(0, blank);
+}
+
+std::string unitPart(const std::string& cell)
+{
+    const std::size_t blank = cell.rfind(' ');
+    return blank == std::string::npos ? lastCharacters(cell, 4) : cell.substr(blank + 1);
 }
 
 // The 15 cells of a row of one of the layouts, from its fields counted from 1.
@@ -150,24 +167,64 @@ LogViewerLine logViewerReadLine(std::string_view line)
     return read;
 }
 
+namespace {
+
+void addLine(LogViewerContents& contents, const std::string& line)
+{
+    LogViewerLine read = logViewerReadLine(line);
+    if (read.kind == LogViewerLineKind::row)
+        contents.rows.push_back(std::move(read.cells));
+    else if (read.kind == LogViewerLineKind::other)
+        contents.kept.push_back(line);
+}
+
+std::string tailOf(std::string_view file)
+{
+    const std::size_t end = file.find(kEndOfFile);
+    return end == std::string_view::npos ? std::string() : std::string(file.substr(end));
+}
+
+} // namespace
+
 LogViewerContents logViewerReadFile(std::string_view file)
 {
     LogViewerContents contents;
-    for (const std::string& line : logViewerLines(file)) {
-        LogViewerLine read = logViewerReadLine(line);
-        if (read.kind == LogViewerLineKind::row)
-            contents.rows.push_back(std::move(read.cells));
-        else if (read.kind == LogViewerLineKind::other)
-            contents.kept.push_back(line);
-    }
+    for (const std::string& line : logViewerLines(file))
+        addLine(contents, line);
+    contents.tail = tailOf(file);
     return contents;
+}
+
+LogViewerContents logViewerAddedSince(std::string_view before, std::string_view now)
+{
+    std::map<std::string, int> seen;
+    for (std::string& line : logViewerLines(before))
+        ++seen[std::move(line)];
+    LogViewerContents added;
+    for (const std::string& line : logViewerLines(now)) {
+        auto found = seen.find(line);
+        if (found != seen.end() && found->second > 0)
+            --found->second;
+        else
+            addLine(added, line);
+    }
+    added.tail = tailOf(now);
+    return added;
 }
 
 LogRecord logViewerRecord(const LogViewerCells& c)
 {
-    // A speed cell is the speed, one blank and four unit characters.
-    return {c[0].substr(0, 10),
-            lastCharacters(c[0], 8),
+    // The cells split where reading joined them, so that what is written
+    // reads back and writes again the same.
+    const std::string& stamp = c[0];
+    std::string date = stamp.substr(0, 10), time = lastCharacters(stamp, 8);
+    const std::size_t blank = stamp.find(' ');
+    if (stamp.size() < 19 && blank != std::string::npos) {
+        date = stamp.substr(0, blank);
+        time = stamp.substr(blank + 1);
+    }
+    return {date,
+            time,
             c[1],
             c[2],
             c[3],
@@ -176,10 +233,10 @@ LogRecord logViewerRecord(const LogViewerCells& c)
             c[6],
             c[7],
             c[8],
-            withoutLastCharacters(c[9], 5),
-            lastCharacters(c[9], 4),
-            withoutLastCharacters(c[10], 5),
-            lastCharacters(c[10], 4),
+            speedPart(c[9]),
+            unitPart(c[9]),
+            speedPart(c[10]),
+            unitPart(c[10]),
             c[11],
             c[12],
             c[13],
@@ -194,17 +251,22 @@ std::string logViewerClipboardText(const std::vector<LogViewerCells>& rows, bool
     return text;
 }
 
-std::string logViewerFileText(const std::vector<LogViewerCells>& rows, const std::vector<std::string>& kept)
+std::string logViewerFileText(const std::vector<LogViewerCells>& rows, const std::vector<std::string>& kept,
+                              const std::string& tail)
 {
     std::string text = logViewerClipboardText(rows, true);
     for (const std::string& line : kept)
         text += line + "\r\n";
-    return text;
+    return text + tail;
 }
 
 DWORD logFileReplace(const std::string& path, const std::string& text)
 {
     // Held without sharing while it is written: a second writer fails rather than mixing in.
+    // Wine's replace would go through a read-only file and clear its attribute.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return ERROR_ACCESS_DENIED;
     const std::string temp = path + ".tmp";
     DWORD error = 0;
     HANDLE f = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -237,6 +299,13 @@ LogViewerPlacement logViewerPlacementFrom(const std::string& width, const std::s
     p.left = numberReadInt(left) < 0 ? 0 : numberReadInt(left);
     p.top = numberReadInt(top) < 0 ? 0 : numberReadInt(top);
     p.use = p.width != 0 && p.height != 0;
+    return p;
+}
+
+LogViewerPlacement logViewerPlacementOnto(LogViewerPlacement p, const RECT& area)
+{
+    p.left = std::max(static_cast<int>(area.left), std::min(p.left, static_cast<int>(area.right) - p.width));
+    p.top = std::max(static_cast<int>(area.top), std::min(p.top, static_cast<int>(area.bottom) - p.height));
     return p;
 }
 

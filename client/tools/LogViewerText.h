@@ -45,23 +45,32 @@ struct LogViewerLine {
 };
 LogViewerLine logViewerReadLine(std::string_view line);
 
-// A whole file: its rows in file order, and the lines that match no layout
-// (neither header nor empty), as they stand.
+// A whole file: its rows in file order, the lines that match no layout
+// (neither header nor empty), as they stand, and everything from a byte 26
+// on, which is not read but must not be lost either.
 struct LogViewerContents {
     std::vector<LogViewerCells> rows;
     std::vector<std::string> kept;
+    std::string tail;
 };
 LogViewerContents logViewerReadFile(std::string_view file);
+// What another run added to the file since it read as `before`: the rows and
+// kept lines of `now` that `before` did not hold (each line counted as often
+// as it occurs), and the tail of `now`.
+LogViewerContents logViewerAddedSince(std::string_view before, std::string_view now);
 
 // The 18 fields that a row of the viewer writes back.
 LogRecord logViewerRecord(const LogViewerCells& cells);
-// The rewritten file: the header line, the rows in the given order, then the kept lines.
-std::string logViewerFileText(const std::vector<LogViewerCells>& rows, const std::vector<std::string>& kept);
+// The rewritten file: the header line, the rows in the given order, the kept
+// lines, then the tail as it stands.
+std::string logViewerFileText(const std::vector<LogViewerCells>& rows, const std::vector<std::string>& kept,
+                              const std::string& tail = {});
 // What Cut and the two Copy commands put on the clipboard.
 std::string logViewerClipboardText(const std::vector<LogViewerCells>& rows, bool withHeader);
 
 // Puts the text in the file's place without ever leaving it half written: a
 // new file beside it is written and flushed first, and only then replaces
+// it. A read-only file is refused (ERROR_ACCESS_DENIED), as Windows refuses
 // it. 0, or the system's error code of the step that failed, the file then
 // as it was.
 DWORD logFileReplace(const std::string& path, const std::string& text);
@@ -74,5 +83,8 @@ struct LogViewerPlacement {
 };
 LogViewerPlacement logViewerPlacementFrom(const std::string& width, const std::string& height,
                                           const std::string& left, const std::string& top);
+// The placement moved, where it lies off the area (the screen's work area),
+// so that the whole window is on it, or its top-left corner when it is larger.
+LogViewerPlacement logViewerPlacementOnto(LogViewerPlacement placement, const RECT& area);
 // Where the Close button goes in a viewer of that outer size, on that edition of Windows.
 POINT logViewerCloseOrigin(const std::string& editionText, int width, int height);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -156,13 +157,17 @@ TEST(LogViewerText, RowsWriteBackAsEighteenFields)
           "0.8", "0.7", " (Average)", "note "},
          {"2024-05-17", "10:11:12", "PC", "ip", "mac", "C:\\d", "1,000", "10", "", "1.5 ms", "94.2", "Mbps", "100.5",
           "Mbps", "0.8", "0.7", " (Average)", "note "}},
-        // A speed cell is the speed, a blank and four unit characters; shorter cells are all unit.
+        // Cells split at the blank that reading put between their fields; a
+        // speed cell without one is all unit when it is short.
         {"empty speeds and stamp",
          {" ", "", "", "", "", "", "", "", "", " Mbps", "Mbps", "", "", "", ""},
-         {" ", " ", "", "", "", "", "", "", "", "", "", "Mbps", "", "Mbps", "", "", "", ""}},
+         {"", "", "", "", "", "", "", "", "", "", "", "Mbps", "", "Mbps", "", "", "", ""}},
         {"short cells",
-         {"2024", "", "", "", "", "", "", "", "", " ", "", "", "", "", ""},
-         {"2024", "2024", "", "", "", "", "", "", "", "", "", " ", "", "", "", "", "", ""}},
+         {"2024", "", "", "", "", "", "", "", "", " ", "x", "", "", "", ""},
+         {"2024", "2024", "", "", "", "", "", "", "", "", "", "", "", "x", "", "", "", ""}},
+        {"odd units and a short stamp",
+         {"2024-05-17 ", "", "", "", "", "", "", "", "", "1.5 Mb", " x", "", "", "", ""},
+         {"2024-05-17", "", "", "", "", "", "", "", "", "", "1.5", "Mb", "", "x", "", "", "", ""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,6 +208,69 @@ TEST(LogViewerText, WhatTheRewriteAndTheClipboardGet)
     EXPECT_EQ(again.kept, read.kept);
 }
 
+TEST(LogViewerText, ARewriteOfARewriteIsTheSame)
+{
+    const Lines lines[] = {
+        {"", "", "PC", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""},
+        {"2024-05-17", "", "PC", "", "", "", "", "", "", "", "x", "", "", "x", "", "", "", ""},
+        {"2024", "10:11:12", "", "", "", "", "", "", "", "", "1", "Mb", "2", "GBps", "", "", "", ""},
+        {"a b", "c d", "", "", "", "", "", "", "", "", "", "M bps", "", "", "", "", "", "n"},
+    };
+    for (const Lines& fields : lines) {
+        const std::string file = logHeaderRow() + quoted(fields) + "\r\n";
+        SCOPED_TRACE(file);
+        const std::string once = logViewerFileText(logViewerReadFile(file).rows, {});
+        const std::string twice = logViewerFileText(logViewerReadFile(once).rows, {});
+        EXPECT_EQ(twice, once);
+    }
+}
+
+TEST(LogViewerText, AByte26AndControlCharactersLoseNothing)
+{
+    const std::string row1 = quoted(Lines(18, "a")) + "\r\n", row2 = quoted(Lines(18, "b")) + "\r\n";
+    const std::string tail = std::string("\x1A") + row2 + "junk\r\n";
+    LogViewerContents read = logViewerReadFile(logHeaderRow() + row1 + "odd\r\n" + tail);
+    ASSERT_EQ(read.rows.size(), 1u);  // the rows before the byte
+    EXPECT_EQ(read.tail, tail);
+    EXPECT_EQ(logViewerFileText(read.rows, read.kept, read.tail), logHeaderRow() + row1 + "odd\r\n" + tail);
+
+    // No cell is written with a control character: it would end the row or the file.
+    LogRecord record;
+    record.fill("x");
+    record[17] = std::string("a\x1A" "b\rc\nd\te\x7F" "f\xD7");
+    EXPECT_EQ(logRecordRow(record), quoted(Lines(17, "x")) + ",\"a b c d e f\xD7\"\r\n");
+}
+
+TEST(LogViewerText, RowsAddedByAnotherRunAreFound)
+{
+    const auto row = [](const char* name) { return quoted(Lines(18, name)) + "\r\n"; };
+    const std::string before = logHeaderRow() + row("a") + row("b") + row("a");
+    const std::string afterByte26 = std::string(1, '\x1A') + row("d");
+    const struct {
+        const char* name;
+        std::string now;
+        std::vector<std::string> added;  // the first cells of the added rows
+        Lines kept;
+        std::string tail;
+    } cases[] = {
+        {"nothing", before, {}, {}, ""},
+        {"two appended", before + row("c") + "odd\r\n" + row("a"), {"a a", "c c"}, {"odd"}, ""},
+        {"one appended after a byte 26", before + afterByte26, {}, {}, afterByte26},
+        {"cleared, then one", logHeaderRow() + row("e"), {"e e"}, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogViewerContents added = logViewerAddedSince(before, c.now);
+        std::vector<std::string> firsts;
+        for (const LogViewerCells& cells : added.rows)
+            firsts.push_back(cells[0]);
+        std::sort(firsts.begin(), firsts.end());
+        EXPECT_EQ(firsts, c.added);
+        EXPECT_EQ(added.kept, c.kept);
+        EXPECT_EQ(added.tail, c.tail);
+    }
+}
+
 TEST(LogViewerText, TheLogIsReplacedWholeOrNotAtAll)
 {
     const std::string folder = testTempFolder("tw_logreplace");
@@ -224,6 +292,13 @@ TEST(LogViewerText, TheLogIsReplacedWholeOrNotAtAll)
     EXPECT_NE(logFileReplace(log, "lost"), 0u);
     CloseHandle(held);
     EXPECT_EQ(readFile(log), "new rows\r\n");
+
+    // A read-only log is refused and left read-only.
+    ASSERT_TRUE(SetFileAttributesA(log.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(logFileReplace(log, "lost"), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(readFile(log), "new rows\r\n");
+    EXPECT_NE(GetFileAttributesA(log.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    SetFileAttributesA(log.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(log.c_str());
     RemoveDirectoryA(folder.c_str());
 }
@@ -247,6 +322,20 @@ TEST(LogViewerText, PlacementAndButtonPlaces)
             EXPECT_EQ((std::vector<int>{got.width, got.height, got.left, got.top}),
                       (std::vector<int>{p.expected.width, p.expected.height, p.expected.left, p.expected.top}));
         }
+    }
+    const RECT screen{0, 0, 1024, 768};
+    const struct {
+        int left, top, width, height;
+        int onLeft, onTop;
+    } onto[] = {
+        {3000, 20, 610, 430, 414, 20},
+        {-10, 3000, 610, 430, 0, 338},
+        {100, 100, 610, 430, 100, 100},
+        {100, 100, 2000, 1000, 0, 0},
+    };
+    for (const auto& o : onto) {
+        const LogViewerPlacement got = logViewerPlacementOnto({true, o.width, o.height, o.left, o.top}, screen);
+        EXPECT_EQ((std::vector<int>{got.left, got.top}), (std::vector<int>{o.onLeft, o.onTop})) << o.left << "," << o.top;
     }
     const struct {
         const char* edition;
