@@ -636,6 +636,40 @@ def row_client_cost(table, runs):
                   "%.2f" % (a / b), "<= 1.10", a / b <= 1.10)
 
 
+LOG_VIEWER_SIZES = (2000, 20000)
+LOG_VIEWER_OPERATIONS = ("open", "sort", "select-all", "delete-all", "close")
+LOG_VIEWER_LIMIT_S = 2.0
+LOG_VIEWER_GROWTH = 12
+
+
+def log_viewer_run(rows):
+    """One run of bench/logviewer_bench.exe: the seconds of each operation."""
+    r = subprocess.run([WINE_RUN, os.path.join(BUILD, "bin", "logviewer_bench.exe"), str(rows)],
+                       capture_output=True, text=True, timeout=1800, env=dict(os.environ, TW_TIMEOUT="1700"))
+    found = dict((m.group(1), float(m.group(2))) for m in re.finditer(r"^([a-z-]+) ([0-9.]+)\s*$", r.stdout, re.M))
+    if r.returncode != 0 or set(found) != set(LOG_VIEWER_OPERATIONS):
+        raise RuntimeError("logviewer_bench %d: %s %s" % (rows, r.stdout, r.stderr))
+    return found
+
+
+def row_log_viewer(table, runs):
+    print("7. log viewer, %s rows" % " and ".join("{:,}".format(n) for n in LOG_VIEWER_SIZES), flush=True)
+    small, large = LOG_VIEWER_SIZES
+    times = {n: {op: [] for op in LOG_VIEWER_OPERATIONS} for n in LOG_VIEWER_SIZES}
+    for _ in range(runs):
+        for n in LOG_VIEWER_SIZES:
+            for op, t in log_viewer_run(n).items():
+                times[n][op].append(t)
+    for op in LOG_VIEWER_OPERATIONS:
+        a, b = median(times[large][op]), median(times[small][op])
+        # The growth is held only where the small figure is more than the timer's grain.
+        ratio = a / max(b, 0.01)
+        table.add("log viewer %s, %s rows (s)" % (op, "{:,}".format(large)), "%.2f" % a,
+                  "%s rows: %.2f" % ("{:,}".format(small), b), "%.1f" % ratio,
+                  "<= %.0f s, <= %dx" % (LOG_VIEWER_LIMIT_S, LOG_VIEWER_GROWTH),
+                  a <= LOG_VIEWER_LIMIT_S and ratio <= LOG_VIEWER_GROWTH)
+
+
 # ---- report -------------------------------------------------------------------------
 
 def machine():
@@ -749,7 +783,7 @@ def write_results(table, runs):
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--runs", type=int, default=5)
-    p.add_argument("--rows", default="1,2,3,4,5,6")
+    p.add_argument("--rows", default="1,2,3,4,5,6,7")
     args = p.parse_args(sys.argv[4:])
     wanted = set(int(x) for x in args.rows.split(","))
     table = Table()
@@ -776,6 +810,8 @@ def main():
         row_capacity(table, args.runs)
     if 6 in wanted:
         row_client_cost(table, 1)
+    if 7 in wanted:
+        row_log_viewer(table, args.runs)
     write_results(table, args.runs)
     shape = "%-44s %-14s %-24s %-6s %-14s %-6s %-16s %s"
     print("\n" + shape % ("row", "Tarnwell", "reference", "ratio", "floor", "ratio", "target", ""))

@@ -6,6 +6,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -155,7 +157,7 @@ LPARAM itemData(HWND list, int row)
     LVITEMA item{};
     item.mask = LVIF_PARAM;
     item.iItem = row;
-    SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    listViewSendDirect(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
     return item.lParam;
 }
 
@@ -165,7 +167,20 @@ void setItemData(HWND list, int row, LPARAM value)
     item.mask = LVIF_PARAM;
     item.iItem = row;
     item.lParam = value;
-    SendMessageA(list, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    listViewSendDirect(list, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+// The comparison is handed the rows' item data: the ranks by item data,
+// when every row has its own.
+struct SortRanksByData {
+    const std::unordered_map<LPARAM, int>* rank;
+};
+
+int CALLBACK compareRanksByData(LPARAM item1, LPARAM item2, LPARAM param)
+{
+    const auto& rank = *reinterpret_cast<const SortRanksByData*>(param)->rank;
+    const auto a = rank.find(item1), b = rank.find(item2);
+    return (a == rank.end() ? 0 : a->second) - (b == rank.end() ? 0 : b->second);
 }
 
 void sortRows(HWND list, int column, int direction)
@@ -175,7 +190,7 @@ void sortRows(HWND list, int column, int direction)
     std::vector<LPARAM> saved(static_cast<std::size_t>(rows));
     std::vector<int> order(static_cast<std::size_t>(rows));
     for (int row = 0; row < rows; ++row) {
-        keys[static_cast<std::size_t>(row)] = listSortKeyOf(listViewGetCellText(list, row, column));
+        keys[static_cast<std::size_t>(row)] = listSortKeyOf(listViewCellDirect(list, row, column));
         saved[static_cast<std::size_t>(row)] = itemData(list, row);
         order[static_cast<std::size_t>(row)] = row;
     }
@@ -189,14 +204,25 @@ void sortRows(HWND list, int column, int direction)
         rank[static_cast<std::size_t>(order[static_cast<std::size_t>(at)])] = at;
     const HCURSOR cursor = SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
     SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    std::unordered_map<LPARAM, int> rankByData;
+    rankByData.reserve(static_cast<std::size_t>(rows));
     for (int row = 0; row < rows; ++row)
-        setItemData(list, row, row);
-    SortRanks ranks{&rank};
-    SendMessageA(list, LVM_SORTITEMS, reinterpret_cast<WPARAM>(&ranks), reinterpret_cast<LPARAM>(compareRanks));
-    for (int row = 0; row < rows; ++row) {
-        const LPARAM was = itemData(list, row);
-        if (was >= 0 && was < rows)
-            setItemData(list, row, saved[static_cast<std::size_t>(was)]);
+        rankByData.emplace(saved[static_cast<std::size_t>(row)], rank[static_cast<std::size_t>(row)]);
+    if (static_cast<int>(rankByData.size()) == rows) {
+        SortRanksByData ranks{&rankByData};
+        SendMessageA(list, LVM_SORTITEMS, reinterpret_cast<WPARAM>(&ranks),
+                     reinterpret_cast<LPARAM>(compareRanksByData));
+    } else {
+        // Rows that share their item data carry their index while the list sorts.
+        for (int row = 0; row < rows; ++row)
+            setItemData(list, row, row);
+        SortRanks ranks{&rank};
+        SendMessageA(list, LVM_SORTITEMS, reinterpret_cast<WPARAM>(&ranks), reinterpret_cast<LPARAM>(compareRanks));
+        for (int row = 0; row < rows; ++row) {
+            const LPARAM was = itemData(list, row);
+            if (was >= 0 && was < rows)
+                setItemData(list, row, saved[static_cast<std::size_t>(was)]);
+        }
     }
     SendMessageA(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
@@ -204,6 +230,33 @@ void sortRows(HWND list, int column, int direction)
 }
 
 } // namespace
+
+LRESULT listViewSendDirect(HWND list, UINT msg, WPARAM wp, LPARAM lp)
+{
+    static const WNDPROC own = [] {
+        WNDCLASSA c{};
+        return GetClassInfoA(nullptr, WC_LISTVIEWA, &c) ? c.lpfnWndProc : nullptr;
+    }();
+    return own ? CallWindowProcA(own, list, msg, wp, lp) : SendMessageA(list, msg, wp, lp);
+}
+
+std::string listViewCellDirect(HWND list, int row, int column)
+{
+    // The control copies at most the room it is given and says how much it
+    // copied: a text that fills the room may have more behind it.
+    thread_local std::vector<char> buffer(1024);
+    for (;;) {
+        LVITEMA item{};
+        item.iSubItem = column;
+        item.pszText = buffer.data();
+        item.cchTextMax = static_cast<int>(buffer.size());
+        const LRESULT got = listViewSendDirect(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row),
+                                               reinterpret_cast<LPARAM>(&item));
+        if (got < static_cast<LRESULT>(buffer.size()) - 1 || buffer.size() >= (1u << 24))
+            return std::string(item.pszText, strnlen(item.pszText, buffer.size()));
+        buffer.resize(buffer.size() * 2);
+    }
+}
 
 bool listSortIsDate(const std::string& text)
 {

@@ -12,6 +12,14 @@ inline constexpr int kListSortNone = 0;
 inline constexpr int kListSortUp = 1;
 inline constexpr int kListSortDown = 2;
 
+// A message to the list view's own procedure, past the subclass of the
+// window framework: that one looks up its window data (a round trip to the
+// wineserver under Wine) on every message, which a bulk operation on many
+// thousands of rows cannot afford. For messages that the subclass does not handle.
+LRESULT listViewSendDirect(HWND list, UINT msg, WPARAM wp, LPARAM lp);
+// A cell's whole text, read past the subclass.
+std::string listViewCellDirect(HWND list, int row, int column);
+
 // The click on a column header (LVN_COLUMNCLICK): the first click on a column
 // sorts it ascending, each further click on the same column reverses it; the
 // header shows the arrow on that column only. The rows keep their item data.

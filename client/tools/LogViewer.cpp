@@ -90,11 +90,21 @@ private:
 
 void addRow(const LogViewerCells& cells)
 {
-    const int row = listViewSetItem(logViewerList, listViewItemCount(logViewerList), 0, cells[0],
-                                    logViewerNextItemValue++, 0);
-    for (int c = 1; c < kLogViewerColumnCount; ++c)
-        if (!cells[static_cast<std::size_t>(c)].empty())
-            listViewSetSubItemText(logViewerList, row, c, cells[static_cast<std::size_t>(c)]);
+    LVITEMA item{};
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = static_cast<int>(listViewSendDirect(logViewerList, LVM_GETITEMCOUNT, 0, 0));
+    item.pszText = const_cast<char*>(cells[0].c_str());
+    item.lParam = logViewerNextItemValue++;
+    item.iItem = static_cast<int>(listViewSendDirect(logViewerList, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    item.mask = LVIF_TEXT;
+    for (int c = 1; c < kLogViewerColumnCount; ++c) {
+        const std::string& text = cells[static_cast<std::size_t>(c)];
+        if (text.empty())
+            continue;
+        item.iSubItem = c;
+        item.pszText = const_cast<char*>(text.c_str());
+        listViewSendDirect(logViewerList, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    }
 }
 
 void addRows(const std::vector<LogViewerCells>& rows)
@@ -241,6 +251,9 @@ LRESULT logViewerOnEvent(const FormEvent& e)
             return logViewerOnNotify(header);
         if (header->code == LVN_COLUMNCLICK)
             return logViewerOnColumnClick(header, reinterpret_cast<const NMLISTVIEW*>(e.lp)->iSubItem);
+        // Emptying the list (Delete of every row, Clear Log, closing) needs no word for each row.
+        if (header->code == LVN_DELETEALLITEMS)
+            return TRUE;
         return 0;
     }
     // Buttons, Enter and Esc, and the menu's commands.
@@ -389,7 +402,7 @@ LogViewerCells logViewerRowCells(int row)
 {
     LogViewerCells cells;
     for (int c = 0; c < kLogViewerColumnCount; ++c)
-        cells[static_cast<std::size_t>(c)] = listViewGetCellText(logViewerList, row, c);
+        cells[static_cast<std::size_t>(c)] = listViewCellDirect(logViewerList, row, c);
     return cells;
 }
 

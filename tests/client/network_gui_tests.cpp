@@ -333,31 +333,42 @@ TEST_F(NetworkScan, ListsTheFakeHostsInHostOrderAndGivesTheNetworkButtonBack)
               1);
 }
 
-TEST_F(NetworkScan, SortingByEachVisibleColumnKeepsEachRowTogether)
+TEST_F(NetworkScan, SortingByEachVisibleColumnGivesItsOrder)
 {
     ASSERT_NE(scanned(), nullptr);
     HWND list = control(scan, IDC_NETSCAN_LIST);
-    auto byAddress = [](std::vector<Row> rows) {
-        std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.ip < b.ip; });
+    // The rows of the fixture's hosts (10 the computer itself, 20, 21 and 30) in the given order.
+    auto hosts = [](const std::vector<int>& order) {
+        std::vector<Row> rows;
+        for (int host : order)
+            for (const Row& r : fixtureRows(kStoredPrinterName))
+                if (r.ip.substr(r.ip.rfind('.') + 1) == std::to_string(host))
+                    rows.push_back(r);
         return rows;
     };
-    const std::vector<Row> rows = byAddress(listRows(list));
-    for (int column : {kNetScanColumnMac, kNetScanColumnName, kNetScanColumnNote, kNetScanColumnIp}) {
-        for (int click = 1; click <= 2; ++click) {
-            SCOPED_TRACE("column " + std::to_string(column) + ", click " + std::to_string(click));
-            ASSERT_TRUE(driverListViewClickColumn(list, column));
-            ASSERT_TRUE(handled());
-            EXPECT_EQ(driverListViewSortArrow(list, column), click == 1 ? HDF_SORTUP : HDF_SORTDOWN);
-            EXPECT_EQ(byAddress(listRows(list)), rows);
-        }
+    // MAC addresses are text, in an order of their own (..-0B-.., ..-0C-.., ..-D0-.., ..-FA-..);
+    // names without regard to case, "[Unknown Device]" first; the notes are all empty and leave
+    // the order as it was; addresses by their four numbers.
+    const struct {
+        int column;
+        std::vector<int> order;
+    } clicks[] = {
+        {kNetScanColumnMac, {21, 10, 30, 20}}, {kNetScanColumnMac, {20, 30, 10, 21}},
+        {kNetScanColumnName, {30, 20, 21, 10}}, {kNetScanColumnName, {10, 21, 20, 30}},
+        {kNetScanColumnNote, {10, 21, 20, 30}}, {kNetScanColumnNote, {10, 21, 20, 30}},
+        {kNetScanColumnIp, {10, 20, 21, 30}},  {kNetScanColumnIp, {30, 21, 20, 10}},
+        {kNetScanColumnIp, {10, 20, 21, 30}},
+    };
+    int previous = -1, direction = 0;
+    for (const auto& click : clicks) {
+        direction = click.column == previous && direction == HDF_SORTUP ? HDF_SORTDOWN : HDF_SORTUP;
+        previous = click.column;
+        SCOPED_TRACE("column " + std::to_string(click.column) + (direction == HDF_SORTUP ? ", up" : ", down"));
+        ASSERT_TRUE(driverListViewClickColumn(list, click.column));
+        ASSERT_TRUE(handled());
+        EXPECT_EQ(driverListViewSortArrow(list, click.column), direction);
+        EXPECT_EQ(listRows(list), hosts(click.order));
     }
-    // By address, down and then up again: the reverse of host order, then host order.
-    std::vector<Row> down = fixtureRows(kStoredPrinterName);
-    std::reverse(down.begin(), down.end());
-    EXPECT_EQ(listRows(list), down);
-    ASSERT_TRUE(driverListViewClickColumn(list, kNetScanColumnIp));
-    ASSERT_TRUE(handled());
-    EXPECT_EQ(listRows(list), fixtureRows(kStoredPrinterName));
 }
 
 TEST_F(NetworkScan, PingBoxesAndUseSelected)

@@ -39,12 +39,13 @@ import time
 
 SOURCE, BUILD = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 NETWORK = "198.51.100"
-CLIENT = (10, "02:00:00:00:00:10", "scan-client.test")
+CLIENT = (10, "02:00:00:00:0c:10", "scan-client.test")
 # Fake hosts: host number, MAC address, name in the hosts file ("" for none), answers echo requests.
+# The MAC addresses hold letters, and their order is not the hosts' order.
 HOSTS = [
-    (20, "02:00:00:00:00:20", "fake-nas.test", True),
-    (21, "02:00:00:00:00:21", "fake-printer.test", True),
-    (30, "02:00:00:00:00:30", "", False),
+    (20, "02:00:00:00:fa:20", "fake-nas.test", True),
+    (21, "02:00:00:00:0b:21", "fake-printer.test", True),
+    (30, "02:00:00:00:d0:30", "", False),
 ]
 BRIDGE = "twscan0"
 RUN_WAIT = 240
