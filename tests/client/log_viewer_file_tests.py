@@ -199,6 +199,7 @@ class FailureBoxes(unittest.TestCase):
         full disk: the box with the system's reason, the viewer open with its
         rows, the log as it was; Esc then asks before the changes are lost."""
         cases = [("read-only mount", self._read_only_folder, "70 - Permission denied"),
+                 ("read-only file", self._read_only_file, "70 - Permission denied"),
                  ("full disk", self._full_disk_folder, "61 - Disk full")]
         for name, folder_of, error in cases:
             with self.subTest(name), folder_of() as (folder, text, fill):
@@ -216,6 +217,8 @@ class FailureBoxes(unittest.TestCase):
                         self.assertEqual(read(program.log), text)
                         self.assertEqual(program.count(), len(ROWS) - 1)
                     self._lose_the_changes(program, text)
+                    if name == "read-only file":
+                        self.assertEqual(os.stat(program.log).st_mode & 0o222, 0)  # still read-only
                 finally:
                     program.end()
 
@@ -236,6 +239,20 @@ class FailureBoxes(unittest.TestCase):
         finally:
             for m in mounted:
                 unmount(m)
+
+    @contextlib.contextmanager
+    def _read_only_file(self):
+        folder = new_folder()
+        log = os.path.join(folder, "TWL Log.csv")
+        write(log, FIXTURE)
+
+        def read_only():
+            # Wine keeps the read-only attribute in the file's write permissions.
+            os.chmod(log, 0o444)
+        try:
+            yield folder, FIXTURE, read_only
+        finally:
+            os.chmod(log, 0o644)
 
     @contextlib.contextmanager
     def _full_disk_folder(self):
@@ -277,12 +294,13 @@ class FailureBoxes(unittest.TestCase):
         self.assertEqual(glob.glob(os.path.join(program.folder, "*.tmp")), [])
 
     def _lose_the_changes(self, program, text):
+        before = program.rows()
         must("keys", program.viewer, "ESCAPE")
         self.assertEqual(program.box("Cancel Log Edits"),
                          ("Are you sure you wish to lose your changes?", ["Yes", "No", "Cancel"]))
         program.answer("Cancel Log Edits", NO)
         self.assertTrue(wait_for(lambda: drive("windows", "#32770")[1] == ""))
-        self.assertGreater(program.count(), 0)  # No keeps the viewer and its rows
+        self.assertEqual(program.rows(), before)  # No keeps the viewer and its rows as they were
         must("keys", program.viewer, "ESCAPE")
         program.answer("Cancel Log Edits", YES)
         self.assertTrue(program.viewer_gone())
@@ -328,7 +346,9 @@ class Spreadsheet(unittest.TestCase):
             self.assertTrue(wait_for(lambda: len(log_rows(log)) == 2, WAIT * 2))
             must("wait-text", program.main, STATUS, "Finished", WAIT * 1000)
             tested = log_rows(log)
-            self.assertIn('"', tested[0][17])
+            # Wine writes each quote of an argument into the command line as \", and the
+            # program takes its option list as the command line holds it.
+            self.assertEqual(tested[0][17], 'said\\"hi\\"')
             self.assertEqual(tested[1][5], wine_path(comma))
             folder_log = os.path.join(ROOT.name, "folder tests.csv")
             shutil.copy(log, folder_log)

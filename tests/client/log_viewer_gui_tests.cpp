@@ -253,7 +253,14 @@ TEST(LogViewer, SortingByHeaderClicks)
     EXPECT_TRUE(sameTime(writeTime(pr.log()), written));
 
     // Sorted, then a row deleted: the file in the sorted order, one header.
+    // A placement off the screen is brought back onto it.
+    ASSERT_TRUE(iniWrite(pr.in.ini(), "Default Settings", "ViewLogLocationLeft", "3000"));
+    ASSERT_TRUE(iniWrite(pr.in.ini(), "Default Settings", "ViewLogLocationTop", "20"));
     ASSERT_TRUE(openViewer(pr, 4));
+    GetWindowRect(pr.viewer, &r);
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_EQ((std::vector<LONG>{r.right, r.top, r.right - r.left}), (std::vector<LONG>{work.right, 20, 700}));
     ASSERT_TRUE(driverListViewClickColumn(pr.list(), 1));
     ASSERT_TRUE(driverWaitFor([&] { return pr.column(1)[0] == "alpha"; }));
     ASSERT_TRUE(driverListViewSelect(pr.list(), 2));
@@ -261,6 +268,42 @@ TEST(LogViewer, SortingByHeaderClicks)
     ASSERT_TRUE(driverWaitFor([&] { return driverListViewCount(pr.list()) == 3; }));
     ASSERT_TRUE(closeViewer(pr));
     EXPECT_EQ(readFile(pr.log()), smallLog({1, 3, 0}));
+    endProgram(pr);
+}
+
+TEST(LogViewer, NoRowIsLost)
+{
+    Program pr = startProgram("lv_lost", smallLog({0, 1}));
+    ASSERT_NE(pr.main, nullptr);
+
+    // A byte 26 between rows: the rows before it are shown, and everything
+    // from it on is written back after them. A note pasted with a byte 26 is
+    // written with a blank in its place.
+    const std::string tail = std::string(1, '\x1A') + row("charlie", "01", "after the byte") + "\r\n";
+    writeFile(pr.log(), smallLog({0, 1}) + tail);
+    ASSERT_TRUE(openViewer(pr, 2));
+    ASSERT_TRUE(driverListViewSelect(pr.list(), 0));
+    ASSERT_TRUE(driverKey(VK_DELETE));
+    ASSERT_TRUE(driverWaitFor([&] { return driverListViewCount(pr.list()) == 1; }));
+    ASSERT_TRUE(driverListViewSelect(pr.list(), 0));
+    ASSERT_TRUE(driverKey('N', driverCtrl));
+    HWND editor = driverWaitWindow(pr.p.pid(), kEditorClass, kLogNoteCaption, kWait);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(driverSetText(driverFindChild(editor, IDC_EDITLOG_NOTE), std::string("a\x1A" "b\tc")));
+    ASSERT_TRUE(driverClick(driverFindChild(editor, IDC_EDITLOG_OK)));
+    ASSERT_TRUE(driverWaitFor([&] { return !IsWindow(editor); }));
+    ASSERT_TRUE(closeViewer(pr));
+    EXPECT_EQ(readFile(pr.log()), kHeaderRow + row("alpha", "04", "a b c") + tail);
+
+    // A row that another run appends while the viewer is open stays, after the shown rows.
+    writeFile(pr.log(), smallLog({0, 1, 2}));
+    ASSERT_TRUE(openViewer(pr, 3));
+    writeFile(pr.log(), smallLog({0, 1, 2, 3}));
+    ASSERT_TRUE(driverListViewSelect(pr.list(), 1));
+    ASSERT_TRUE(driverKey(VK_DELETE));
+    ASSERT_TRUE(driverWaitFor([&] { return driverListViewCount(pr.list()) == 2; }));
+    ASSERT_TRUE(closeViewer(pr));
+    EXPECT_EQ(readFile(pr.log()), smallLog({0, 2, 3}));
     endProgram(pr);
 }
 
