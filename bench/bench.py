@@ -765,6 +765,13 @@ What the rows mean:
    simultaneous test with 1 GB packets against the same with 100 MB packets.
    One run of each: a peak of memory, not a speed, and the 1 GB run alone moves
    50 GB.
+7. Log viewer: bench/logviewer_bench.exe drives Tarnwell.exe's log viewer as a
+   person would, on a log of 2,000 and of 20,000 rows of scheduled tests (about
+   210 bytes a row): View Log File until every row is shown, a click on the IP
+   Address header until it is sorted, Ctrl+A until every row is selected, Del
+   until the list is empty (then Cancel), and, opened again with one row
+   deleted, Close until the viewer is gone with the log rewritten. Each at most
+   2 s at 20,000 rows and at most 12 times its 2,000-row figure.
 
 """
 
