@@ -44,6 +44,11 @@ extern int logViewerModified;
 extern int logViewerCtrlDown;
 // The log's lines that match none of the layouts: written back after the rows.
 extern std::vector<std::string> logViewerKeptLines;
+// What follows a byte 26 in the log, not read but written back after them.
+extern std::string logViewerTail;
+// The log as the viewer read it (or as Clear Log left it): Close keeps the
+// rows that another run added since.
+extern std::string logViewerReadText;
 
 INT_PTR logViewerShow(HWND owner, int modal, INT_PTR userValue);
 LRESULT CALLBACK logViewerWndProc(HWND window, UINT msg, WPARAM wp, LPARAM lp);
