@@ -5,7 +5,13 @@
 
 namespace {
 
-HWND updateOwner() { return serverHelpWindow; }
+HWND updateOwner() { return serverHelpWindow.load(); }
+
+DWORD WINAPI serverUpdateCheckThread(LPVOID)
+{
+    updateCheckRun(true, updateOwner);
+    return 0;
+}
 
 } // namespace
 
@@ -30,6 +36,11 @@ UpdateProduct serverUpdateProduct()
 
 LRESULT serverHelpUpdateCheckClick()
 {
-    updateCheckRun(true, updateOwner);
+    // On a thread of its own, as the client's: the window thread accepts the
+    // clients and must not wait for the maker's host.
+    HANDLE t = CreateThread(nullptr, 1 << 20, serverUpdateCheckThread, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                            nullptr);
+    if (t)
+        CloseHandle(t);
     return 0;
 }
