@@ -23,6 +23,7 @@ struct UpdateProduct {
     int headlineWidth;           // 294
     int versionX;                // 351
     int availableX;              // 375
+    int availableWidth;          // 57
     int downloadWidth;           // 371
     int okX;                     // 189
     bool defaultFace;            // the client's labels take the system's face; the server's keep theirs

@@ -36,7 +36,7 @@ const ControlSpec serverHelpControls[] = {
     {"STATIC", nullptr, IDC_SERVER_HELPWIN_WEB_LABEL, "Web:", 260, 48, 31, 16, kLink, 0, kFont12, false, kLabelColours, "", ""},
     {"EDIT", nullptr, IDC_SERVER_HELPWIN_TEXT, "", 166, 64, 334, 231, WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, WS_EX_CLIENTEDGE, kFont11, false, kTextOnInfo, "", ""},
     {WC_TREEVIEWA, nullptr, IDC_SERVER_HELPWIN_TREE, "", 4, 64, 158, 231, WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE, "Tahoma,9,0", false, kNoColours, "", ""},
-    {"STATIC", nullptr, IDC_SERVER_HELPWIN_NAME, "TWL Server", 68, 4, 112, 27, kLink, 0, "Tahoma,-21,0,0,0,400,0,0,0,0,3,2,1,34", false, kLinkColours, "", ""},
+    {"STATIC", nullptr, IDC_SERVER_HELPWIN_NAME, "TWL Server", 68, 4, 116, 27, kLink, 0, "Tahoma,-21,0,0,0,400,0,0,0,0,3,2,1,34", false, kLinkColours, "", ""},
     {"STATIC", nullptr, IDC_SERVER_HELPWIN_VERSION, "", 68, 30, 140, 16, kLink, 0, kFont11, false, kDarkRedOnFace, "", ""},
     {"STATIC", nullptr, IDC_SERVER_HELPWIN_ICON, "", 16, 2, 38, 43, WS_VISIBLE | SS_ICON | SS_NOTIFY, 0, "", false, kNoColours, "", ""},
 };

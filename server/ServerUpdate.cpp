@@ -23,13 +23,16 @@ UpdateProduct serverUpdateProduct()
     p.versionFile = "TWL_Server.ver";
     p.installerFile = "TWL_Server_Setup.exe";
     p.className = "FORM_TWL_SERVER_UPDATETWLS_CLASS";
-    p.width = 429;
+    // Wider than the client's: the server's labels keep Tahoma, whose headline
+    // and "is available" need more room than the client's face.
+    p.width = 456;
     p.headline = "A new version of TWL Server has been released! Version";
-    p.headlineWidth = 270;
-    p.versionX = 331;
-    p.availableX = 355;
+    p.headlineWidth = 296;
+    p.versionX = 353;
+    p.availableX = 377;
+    p.availableWidth = 60;
     p.downloadWidth = 350;
-    p.okX = 179;
+    p.okX = 193;
     p.defaultFace = false;
     return p;
 }
