@@ -24,6 +24,7 @@ UpdateProduct clientUpdateProduct()
     p.headlineWidth = 294;
     p.versionX = 351;
     p.availableX = 375;
+    p.availableWidth = 57;
     p.downloadWidth = 371;
     p.okX = 189;
     p.defaultFace = true;

@@ -5,10 +5,61 @@
 
 #include <ws2tcpip.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
-int tcpOpen(const std::string& host, int port, int waitMs, SOCKET& out)
+namespace {
+
+void waitsSet(SOCKET s, int waitMs)
+{
+    DWORD wait = static_cast<DWORD>(waitMs);
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+}
+
+// What is left until the deadline, in milliseconds; 0 once it has passed.
+int leftMs(ULONGLONG deadline)
+{
+    ULONGLONG now = GetTickCount64();
+    if (now >= deadline)
+        return 0;
+    ULONGLONG left = deadline - now;
+    return left > INT_MAX ? INT_MAX : static_cast<int>(left);
+}
+
+// Connects without blocking and waits at most until the deadline for the
+// connection to complete; the socket blocks again afterwards.
+int connectBy(SOCKET s, const sockaddr_in& to, ULONGLONG deadline)
+{
+    u_long on = 1;
+    if (ioctlsocket(s, FIONBIO, &on) == SOCKET_ERROR)
+        return errorNumberFromSocket(WSAGetLastError());
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == SOCKET_ERROR) {
+        int code = WSAGetLastError();
+        if (code != WSAEWOULDBLOCK)
+            return errorNumberFromSocket(code);
+        int left = leftMs(deadline);
+        fd_set writable, failed;
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        FD_SET(s, &writable);
+        FD_SET(s, &failed);
+        timeval wait{left / 1000, (left % 1000) * 1000};
+        if (select(0, nullptr, &writable, &failed, &wait) <= 0 || FD_ISSET(s, &failed))
+            return errorNumberFromSocket(WSAETIMEDOUT);
+        int error = 0, size = sizeof error;
+        if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) == SOCKET_ERROR || error)
+            return errorNumberFromSocket(error ? error : WSAGetLastError());
+    }
+    u_long off = 0;
+    if (ioctlsocket(s, FIONBIO, &off) == SOCKET_ERROR)
+        return errorNumberFromSocket(WSAGetLastError());
+    return 0;
+}
+
+// tcpOpen with its waits, or tcpOpenBy with its deadline (not 0).
+int openConnection(const std::string& host, int port, int waitMs, ULONGLONG deadline, SOCKET& out)
 {
     out = INVALID_SOCKET;
     if (!winsockStartup() || port < 1 || port > 65535)
@@ -29,11 +80,19 @@ int tcpOpen(const std::string& host, int port, int waitMs, SOCKET& out)
     // Small replies and requests must never wait for more to send.
     BOOL noDelay = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
-    DWORD wait = static_cast<DWORD>(waitMs);
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
-    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
-    if (::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == SOCKET_ERROR) {
-        int number = errorNumberFromSocket(WSAGetLastError());
+    int number = 0;
+    if (deadline) {
+        number = connectBy(s, to, deadline);
+        if (number == 0 && leftMs(deadline) == 0)
+            number = errorNumberFromSocket(WSAETIMEDOUT);
+        if (number == 0)
+            waitsSet(s, leftMs(deadline));
+    } else {
+        waitsSet(s, waitMs);
+        if (::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == SOCKET_ERROR)
+            number = errorNumberFromSocket(WSAGetLastError());
+    }
+    if (number != 0) {
         closesocket(s);
         return number;
     }
@@ -41,9 +100,26 @@ int tcpOpen(const std::string& host, int port, int waitMs, SOCKET& out)
     return 0;
 }
 
-bool tcpSendAll(SOCKET s, std::string_view text)
+} // namespace
+
+int tcpOpen(const std::string& host, int port, int waitMs, SOCKET& out) { return openConnection(host, port, waitMs, 0, out); }
+
+ULONGLONG tcpDeadlineIn(int ms) { return GetTickCount64() + static_cast<ULONGLONG>(ms > 0 ? ms : 0); }
+
+int tcpOpenBy(const std::string& host, int port, ULONGLONG deadline, SOCKET& out)
+{
+    return openConnection(host, port, 0, deadline ? deadline : 1, out);
+}
+
+bool tcpSendAll(SOCKET s, std::string_view text, ULONGLONG deadline)
 {
     while (!text.empty()) {
+        if (deadline) {
+            int left = leftMs(deadline);
+            if (left == 0)
+                return false;
+            waitsSet(s, left);
+        }
         int chunk = text.size() > 0x40000000 ? 0x40000000 : static_cast<int>(text.size());
         int sent = ::send(s, text.data(), chunk, 0);
         if (sent == SOCKET_ERROR || sent == 0)
@@ -53,10 +129,17 @@ bool tcpSendAll(SOCKET s, std::string_view text)
     return true;
 }
 
-TcpReceiveEnd tcpReceiveAll(SOCKET s, std::size_t most, std::size_t piece, std::string& text)
+TcpReceiveEnd tcpReceiveAll(SOCKET s, std::size_t most, std::size_t piece, std::string& text, ULONGLONG deadline)
 {
     std::vector<char> buffer(piece > 0 ? piece : 1);
     while (text.size() < most) {
+        if (deadline) {
+            // Each byte of a trickling peer would renew a wait of its own.
+            int left = leftMs(deadline);
+            if (left == 0)
+                return TcpReceiveEnd::timedOut;
+            waitsSet(s, left);
+        }
         std::size_t room = most - text.size();
         int wanted = static_cast<int>(room < buffer.size() ? room : buffer.size());
         int got = ::recv(s, buffer.data(), wanted, 0);

@@ -14,8 +14,17 @@
 // not resolve or a port outside 1 to 65535.
 int tcpOpen(const std::string& host, int port, int waitMs, SOCKET& out);
 
-// The whole text, in as many sends as the system needs; false on failure.
-bool tcpSendAll(SOCKET s, std::string_view text);
+// A moment by which a whole exchange must be over, in GetTickCount64's
+// milliseconds: now plus ms.
+ULONGLONG tcpDeadlineIn(int ms);
+// As tcpOpen, but the connect too gives up at the deadline (a host that
+// never completes it would hold the caller for the system's two minutes),
+// and every later wait is at most what is left of it.
+int tcpOpenBy(const std::string& host, int port, ULONGLONG deadline, SOCKET& out);
+
+// The whole text, in as many sends as the system needs; false on failure,
+// or when a deadline (not 0) has passed.
+bool tcpSendAll(SOCKET s, std::string_view text, ULONGLONG deadline = 0);
 
 // How a whole reply was taken.
 enum class TcpReceiveEnd {
@@ -26,5 +35,6 @@ enum class TcpReceiveEnd {
     failed,    // a receive failed
 };
 // Receives in pieces of at most `piece` bytes, appended to `text`, until the
-// peer closes, `most` bytes are in, a wait passes or a receive fails.
-TcpReceiveEnd tcpReceiveAll(SOCKET s, std::size_t most, std::size_t piece, std::string& text);
+// peer closes, `most` bytes are in, a wait passes or a receive fails; with a
+// deadline (not 0) also when it passes, however the peer trickles its bytes.
+TcpReceiveEnd tcpReceiveAll(SOCKET s, std::size_t most, std::size_t piece, std::string& text, ULONGLONG deadline = 0);

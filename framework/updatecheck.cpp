@@ -23,7 +23,9 @@ bool statusIs200(const std::string& reply)
 
 std::vector<std::string> updateRequestPieces(const std::string& versionAddress)
 {
-    return {"GET  " + versionAddress + "  HTTP/1.0\r\n", "\r\n", "\r\n"};
+    // One empty line more would be left unread by a host that answers and
+    // closes at once; its reset can then throw the reply away.
+    return {"GET  " + versionAddress + "  HTTP/1.0\r\n", "\r\n"};
 }
 
 std::string updateReplyBody(const std::string& reply)
@@ -44,19 +46,20 @@ UpdateOutcome updateOutcomeOf(const std::string& versionText, const std::string&
 
 std::string updateVersionFetch(const std::string& host, const std::string& versionAddress)
 {
+    // One deadline for the whole exchange: a host that trickles its reply
+    // would keep every wait of its own alive.
+    const ULONGLONG deadline = tcpDeadlineIn(kUpdateWaitMs);
     SOCKET s;
-    if (tcpOpen(host, 80, kUpdateWaitMs, s) != 0)
+    if (tcpOpenBy(host, 80, deadline, s) != 0)
         return "";
-    // A host may answer as soon as the request's first empty line is in,
-    // and reset the connection when it closes with the last one unread: a
-    // send that fails then does not lose the answer already on its way.
+    // A send that fails does not lose an answer already on its way.
     for (const std::string& piece : updateRequestPieces(versionAddress))
-        if (!tcpSendAll(s, piece))
+        if (!tcpSendAll(s, piece, deadline))
             break;
     // A reply often comes in several pieces, the headers first: it is read
     // until the host closes or resets the connection, or the room is full.
     std::string reply;
-    TcpReceiveEnd end = tcpReceiveAll(s, kUpdateReplyMost, kUpdateReplyMost, reply);
+    TcpReceiveEnd end = tcpReceiveAll(s, kUpdateReplyMost, kUpdateReplyMost, reply, deadline);
     closesocket(s);
     return end == TcpReceiveEnd::closed || end == TcpReceiveEnd::reset || end == TcpReceiveEnd::full ? reply : "";
 }

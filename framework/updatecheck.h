@@ -23,14 +23,15 @@ struct UpdateProduct {
     int headlineWidth;           // 294
     int versionX;                // 351
     int availableX;              // 375
+    int availableWidth;          // 57
     int downloadWidth;           // 371
     int okX;                     // 189
     bool defaultFace;            // the client's labels take the system's face; the server's keep theirs
 };
 
-// The request, in its three sends: the request line with two blanks on each
-// side of the version file's address, then an empty line twice. No header
-// line, no Host.
+// The request, in its two sends: the request line with two blanks on each
+// side of the version file's address, then the one empty line that ends it.
+// No header line, no Host.
 std::vector<std::string> updateRequestPieces(const std::string& versionAddress);
 
 // The version text of a reply: what follows its first CR LF CR LF, when its
@@ -45,13 +46,14 @@ UpdateOutcome updateOutcomeOf(const std::string& versionText, const std::string&
 inline constexpr const char* kUpdateNotAvailableText = "Update information not available!";
 inline constexpr const char* kUpdateLatestText = "You have the latest update!";
 
-// Each wait of the version request, and how much of its reply is read.
+// The whole version request, connect, request and reply, ends within this
+// time however slowly the host answers; and how much of its reply is read.
 inline constexpr int kUpdateWaitMs = 60000;
 inline constexpr std::size_t kUpdateReplyMost = 4096;
 
 // The whole reply to the version request for the address, read until the
 // host closes or kUpdateReplyMost bytes are in; "" when the host cannot be
-// reached or a send or receive fails or waits too long.
+// reached, a send or receive fails, or kUpdateWaitMs pass first.
 std::string updateVersionFetch(const std::string& host, const std::string& versionAddress);
 
 // Sets the program's product for the checks and the new-version window; once

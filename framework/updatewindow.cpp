@@ -75,13 +75,14 @@ void updateFormSpecBuild(const UpdateProduct& p)
     controls = {{
         {"BUTTON", nullptr, IDC_UPDATE_OK, "Ok", p.okX, 101, 63, 21, WS_VISIBLE | WS_TABSTOP | BS_NOTIFY | BS_CENTER,
          0, kFont, face, kNoColours, "", ""},
-        {"STATIC", nullptr, IDC_UPDATE_AVAILABLE, "is available", p.availableX, 10, 57, 14, kLabel, 0, kFont, face,
-         kLabelColours, "", ""},
-        {"STATIC", nullptr, IDC_UPDATE_SITE, siteName.c_str(), 69, 24, 71, 14, kLabel, 0, kLinkFont, face,
+        {"STATIC", nullptr, IDC_UPDATE_AVAILABLE, "is available", p.availableX, 10, p.availableWidth, 14, kLabel, 0,
+         kFont, face, kLabelColours, "", ""},
+        {"STATIC", nullptr, IDC_UPDATE_SITE, siteName.c_str(), 69, 24, 92, 14, kLabel, 0, kLinkFont, face,
          kLinkColours, "", ""},
         {"STATIC", nullptr, IDC_UPDATE_HEADLINE, p.headline.c_str(), 56, 10, p.headlineWidth, 14, kLabel, 0, kFont,
          face, kLabelColours, "", ""},
-        {"STATIC", nullptr, IDC_UPDATE_AT, "at", 56, 24, 14, 14, kLabel, 0, kFont, face, kLabelColours, "", ""},
+        // Ends where the site link begins: it is made after the link and would cover its first letter.
+        {"STATIC", nullptr, IDC_UPDATE_AT, "at", 56, 24, 13, 14, kLabel, 0, kFont, face, kLabelColours, "", ""},
         {"STATIC", nullptr, IDC_UPDATE_DOWNLOAD, installerAddress.c_str(), 56, 72, p.downloadWidth, 16, kLabel, 0,
          kLinkFont, face, kLinkColours, "", ""},
         {"STATIC", nullptr, IDC_UPDATE_DOWNLOAD_TEXT, "You can download this version using the link:", 56, 48, 324,

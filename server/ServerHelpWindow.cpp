@@ -14,7 +14,7 @@
 #include <map>
 #include <string>
 
-HWND serverHelpWindow = nullptr;
+std::atomic<HWND> serverHelpWindow{nullptr};
 
 namespace {
 
@@ -36,21 +36,22 @@ const ControlSpec serverHelpControls[] = {
     {"STATIC", nullptr, IDC_SERVER_HELPWIN_WEB_LABEL, "Web:", 260, 48, 31, 16, kLink, 0, kFont12, false, kLabelColours, "", ""},
     {"EDIT", nullptr, IDC_SERVER_HELPWIN_TEXT, "", 166, 64, 334, 231, WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, WS_EX_CLIENTEDGE, kFont11, false, kTextOnInfo, "", ""},
     {WC_TREEVIEWA, nullptr, IDC_SERVER_HELPWIN_TREE, "", 4, 64, 158, 231, WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE, "Tahoma,9,0", false, kNoColours, "", ""},
-    {"STATIC", nullptr, IDC_SERVER_HELPWIN_NAME, "TWL Server", 68, 4, 112, 27, kLink, 0, "Tahoma,-21,0,0,0,400,0,0,0,0,3,2,1,34", false, kLinkColours, "", ""},
+    {"STATIC", nullptr, IDC_SERVER_HELPWIN_NAME, "TWL Server", 68, 4, 116, 27, kLink, 0, "Tahoma,-21,0,0,0,400,0,0,0,0,3,2,1,34", false, kLinkColours, "", ""},
     {"STATIC", nullptr, IDC_SERVER_HELPWIN_VERSION, "", 68, 30, 140, 16, kLink, 0, kFont11, false, kDarkRedOnFace, "", ""},
     {"STATIC", nullptr, IDC_SERVER_HELPWIN_ICON, "", 16, 2, 38, 43, WS_VISIBLE | SS_ICON | SS_NOTIFY, 0, "", false, kNoColours, "", ""},
 };
 // clang-format on
 
 LRESULT serverHelpFormOnEvent(const FormEvent& e);
+LRESULT serverHelpFormOnMessage(HWND form, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT serverHelpFormOnControlMessage(int userValue, HWND parent, HWND control, UINT msg, WPARAM wp, LPARAM lp);
 
 const FormSpec serverHelpFormSpec = {
     "FORM_TWL_SERVER_HELPTWLS_CLASS", "Tarnwell Server Help", 0, 0, 510, 331,
     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
     WS_EX_CONTROLPARENT | WS_EX_WINDOWEDGE, "IMAGE_GENERAL", true, SW_SHOWNORMAL, serverHelpControls,
-    &serverHelpWindow, serverHelpFormWndProc, serverHelpFormControlProc, nullptr, serverHelpFormOnCreate,
-    serverHelpFormOnEvent, nullptr, serverHelpFormOnControlMessage,
+    nullptr, serverHelpFormWndProc, serverHelpFormControlProc, nullptr, serverHelpFormOnCreate,
+    serverHelpFormOnEvent, serverHelpFormOnMessage, serverHelpFormOnControlMessage,
 };
 
 LRESULT serverHelpFormOnEvent(const FormEvent& e)
@@ -76,6 +77,14 @@ LRESULT serverHelpFormOnEvent(const FormEvent& e)
     return 0;
 }
 
+LRESULT serverHelpFormOnMessage(HWND, UINT msg, WPARAM, LPARAM)
+{
+    // Any help window that closes leaves the update check without an owner.
+    if (msg == WM_DESTROY)
+        serverHelpWindow = nullptr;
+    return 0;
+}
+
 LRESULT serverHelpFormOnControlMessage(int userValue, HWND parent, HWND control, UINT msg, WPARAM wp, LPARAM lp)
 {
     return helpLinkControlMessage(kLinkIds, userValue, parent, control, msg, wp, lp);
@@ -93,6 +102,7 @@ LRESULT CALLBACK serverHelpFormControlProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 LRESULT serverHelpFormOnCreate(HWND form, INT_PTR)
 {
+    serverHelpWindow = form;
     HWND pane = GetDlgItem(form, IDC_SERVER_HELPWIN_TEXT);
     SendMessageA(pane, EM_LIMITTEXT, 0, 0);
     SendMessageA(pane, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);

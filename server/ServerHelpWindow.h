@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 enum ServerHelpControlId {
     IDC_SERVER_HELPWIN_UPDATE_LINK = 1000,  // "Check for update"
     IDC_SERVER_HELPWIN_FAQ_LINK = 1001,     // "F.A.Q."
@@ -17,8 +19,8 @@ enum ServerHelpControlId {
 };
 
 // The newest server help window; 0 as soon as any of them closes. The update
-// check's new-version window is owned by it.
-extern HWND serverHelpWindow;
+// check's new-version window is owned by it; the check's own thread reads it.
+extern std::atomic<HWND> serverHelpWindow;
 
 // Opens a new help window on the overview (modeless: returns it; -1 when it
 // cannot be created).

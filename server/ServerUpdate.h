@@ -1,7 +1,7 @@
 // The server's update check: asked for by the help window's "Check for
-// update", run whole inside the click on the user-interface thread, with the
-// server's version file and its new-version window UPDATETWLS (the
-// framework's new-version window with the server's product).
+// update", run on a thread of its own (which also runs the new-version
+// window UPDATETWLS, the framework's window with the server's product), so
+// that the main window goes on accepting and serving clients meanwhile.
 #pragma once
 
 #include "updatecheck.h"

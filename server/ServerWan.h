@@ -8,10 +8,11 @@
 #include <string>
 
 DWORD WINAPI wanAddressLookupThread(LPVOID argument);
-// Starts a lookup (1 MiB stack) and lets it go.
+// Starts a lookup (1 MiB stack) and lets it go; nothing while the last one
+// still runs.
 void wanAddressLookupStart();
 
 // The reply of one service: what it sent until it closed the connection, a
-// wait passed or a receive failed, at most kWanReplyMost bytes; "" when it
-// cannot be reached.
+// receive failed or kWanWaitMs passed since the connect began, at most
+// kWanReplyMost bytes; "" when it cannot be reached in that time.
 std::string wanServiceReply(const char* host);

@@ -27,7 +27,13 @@ std::string wanAddressFrom(std::string_view reply, std::string_view startMarker,
     if (start == std::string_view::npos)
         return "";
     std::string_view rest = reply.substr(start + startMarker.size());
-    return trimBlanks(rest.substr(0, rest.find(endMarker)));
+    rest = rest.substr(0, rest.find(endMarker));
+    // A page may put the address on a line of its own.
+    const char* space = " \t\r\n";
+    std::size_t b = rest.find_first_not_of(space);
+    if (b == std::string_view::npos)
+        return "";
+    return std::string(rest.substr(b, rest.find_last_not_of(space) + 1 - b));
 }
 
 bool wanAddressAccepted(std::string_view address) { return address.size() > 6; }

@@ -18,9 +18,9 @@ struct WanAddressService {
 // The three services, in the order they are asked.
 const std::array<WanAddressService, 3>& wanAddressServices();
 
-// Each send and receive wait of one service, the piece one receive takes,
-// and the most of a reply that is kept: a service that never stops sending
-// is cut off there.
+// The whole exchange with one service (connect, request and reply), the
+// piece one receive takes, and the most of a reply that is kept: a service
+// that never stops sending is cut off there.
 inline constexpr int kWanWaitMs = 15000;
 inline constexpr std::size_t kWanPiece = 64;
 inline constexpr std::size_t kWanReplyMost = 65536;
@@ -29,7 +29,8 @@ inline constexpr std::size_t kWanReplyMost = 65536;
 std::string wanServiceRequest(std::string_view host);
 
 // The text after the first start marker, cut before the first end marker
-// after it (none: the rest), blanks trimmed; "" without a start marker.
+// after it (none: the rest), blanks, CR and LF trimmed; "" without a start
+// marker.
 // Markers match byte for byte.
 std::string wanAddressFrom(std::string_view reply, std::string_view startMarker, std::string_view endMarker);
 

@@ -37,7 +37,7 @@ const ControlSpec serverMainControls[] = {
     {"BUTTON", &serverStatusGroup, IDC_SERVER_STATUS_GROUP, "Server Status", 8, 2, 367, 34, WS_VISIBLE | BS_GROUPBOX, WS_EX_TRANSPARENT, kFontStatus, false, kNoColours, "", ""},
     {"STATIC", &serverWanLabel, IDC_SERVER_WAN_LABEL, kWanAcquiringText, 239, 18, 130, 16, WS_VISIBLE | kLabel, 0, kFontSmall, false, kLabelColours, "", ""},
     {"BUTTON", nullptr, IDC_SERVER_FILES_GROUP, "", 259, 282, 170, 62, WS_VISIBLE | BS_GROUPBOX, WS_EX_TRANSPARENT, kFontSmall, false, kNoColours, "", ""},
-    {"STATIC", nullptr, IDC_SERVER_IP_LABEL, "IP:", 14, 287, 12, 16, WS_VISIBLE | kLabel, 0, kFontSmall, false, kLabelColours, "", ""},
+    {"STATIC", nullptr, IDC_SERVER_IP_LABEL, "IP:", 14, 287, 13, 16, WS_VISIBLE | kLabel, 0, kFontSmall, false, kLabelColours, "", ""},
     {"BUTTON", &serverLogCheck, IDC_SERVER_LOG_CHECK, "Keep Log File", 264, 296, 88, 16, WS_VISIBLE | kCheck, 0, kFontSmall, false, kLabelColours, "", ""},
     {"BUTTON", &serverTableCheck, IDC_SERVER_TABLE_CHECK, "Results Table", 264, 320, 88, 16, WS_VISIBLE | kCheck, 0, kFontSmall, false, kLabelColours, "", ""},
     {"BUTTON", nullptr, IDC_SERVER_VIEW_LOG, "View Log", 360, 294, 65, 22, WS_VISIBLE | kButton, 0, kFontSmall, false, kNoColours, "", ""},

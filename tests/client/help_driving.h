@@ -104,6 +104,7 @@ struct ServerRun {
     Install in;
     DriverProcess p;
     HWND form = nullptr;
+    int port = 0;
 };
 
 inline ServerRun startServer(const std::string& name)
@@ -112,10 +113,9 @@ inline ServerRun startServer(const std::string& name)
     r.in.dir = testTempFolder("tws_" + name);
     r.in.exe = r.in.dir + "TWL_Server.exe";
     CopyFileA(driverBinPath("TWL_Server.exe").c_str(), r.in.exe.c_str(), FALSE);
-    int port = 0;
-    closesocket(loopbackListener(0, port));
+    closesocket(loopbackListener(0, r.port));
     writeFile(r.in.dir + "TWLS_Settings.ini",
-              "[Settings]\r\nPort=" + std::to_string(port) + "\r\nLogging=0\r\nTable=0\r\n");
+              "[Settings]\r\nPort=" + std::to_string(r.port) + "\r\nLogging=0\r\nTable=0\r\n");
     r.p = driverStart("\"" + r.in.exe + "\"", r.in.dir);
     r.form = driverWaitWindow(r.p.pid(), kServerMainClass, "Tarnwell Server", kWait);
     return r;

@@ -86,6 +86,7 @@ public:
     }
     ~FakeHttp()
     {
+        ending_ = true;
         release();
         closesocket(listener_);
         accepter_.join();
@@ -93,6 +94,8 @@ public:
             t.join();
     }
     bool listening() const { return listening_; }
+    // Whether the host is being taken down: an endless reply ends then.
+    bool ending() const { return ending_; }
 
     // The requests so far, in arrival order.
     std::vector<std::string> requests()
@@ -152,15 +155,40 @@ private:
     std::condition_variable changed_;
     std::vector<std::string> requests_;
     bool released_ = false;
+    std::atomic<bool> ending_{false};
 };
 
 bool sendText(SOCKET s, const std::string& text) { return send(s, text.data(), static_cast<int>(text.size()), 0) > 0; }
 
-// The update check's request: the request line, then two empty lines.
-const std::string kUpdateRequestEnd = "HTTP/1.0\r\n\r\n\r\n";
+// What the peer sends until it closes its side.
+std::string restUntilClosed(SOCKET s)
+{
+    std::string rest;
+    char byte;
+    while (recv(s, &byte, 1, 0) == 1)
+        rest += byte;
+    return rest;
+}
+
+// A host that sends the text one byte every pauseMs and then dots the same
+// way, without end: until the program closes or the host is taken down.
+FakeHttp::Serve trickle(FakeHttp*& self, std::string text, DWORD pauseMs)
+{
+    return [&self, text, pauseMs](SOCKET c, int) {
+        for (std::size_t i = 0; !self->ending(); ++i) {
+            if (send(c, i < text.size() ? &text[i] : ".", 1, 0) != 1)
+                return;
+            for (DWORD slept = 0; slept < pauseMs && !self->ending(); slept += 50)
+                Sleep(50);
+        }
+    };
+}
+
+// The update check's request: the request line, then the one empty line that ends it.
+const std::string kUpdateRequestEnd = "HTTP/1.0\r\n\r\n";
 std::string updateRequest(const char* file)
 {
-    return "GET  " + makerVersionFileAddress(file) + "  HTTP/1.0\r\n\r\n\r\n";
+    return "GET  " + makerVersionFileAddress(file) + "  HTTP/1.0\r\n\r\n";
 }
 
 // ---- what a check shows ----------------------------------------------------------------
@@ -211,16 +239,17 @@ void expectNewVersionWindow(HWND window, HWND owner, const char* caption, const 
     ASSERT_TRUE(driverClick(driverFindChild(window, IDC_UPDATE_DOWNLOAD)));
     EXPECT_EQ(browser.wait(2), (std::vector<std::string>{makerSiteAddress() + "/", makerInstallerAddress(installer)}));
 
+    // Each check has a thread of its own, which ends with the window.
     const DWORD thread = driverWindowThread(window);
+    if (owner) {
+        EXPECT_NE(thread, driverWindowThread(owner));
+    }
     ASSERT_TRUE(driverClick(driverFindChild(window, IDC_UPDATE_OK)));
     EXPECT_TRUE(driverWaitFor([&] { return !IsWindow(window); }));
     if (owner) {
         EXPECT_TRUE(driverWaitFor([&] { return IsWindowEnabled(owner) != 0; }));
     }
-    // The client's check has a thread of its own, which ends; the server's runs on its window's thread.
-    if (thread != driverWindowThread(owner)) {
-        EXPECT_TRUE(driverWaitThreadEnd(thread, kWait));
-    }
+    EXPECT_TRUE(driverWaitThreadEnd(thread, kWait));
 }
 
 // One case of the table against nginx: the version file's text, or no file.
@@ -239,13 +268,16 @@ void writeVersionFile(const char* file, const char* text)
 }
 
 // The maker's host answering with its headers first and the version a moment
-// later, as many servers write them.
-std::unique_ptr<FakeHttp> splitReply(std::string version)
+// later, as many servers write them; what the check sent after the request's
+// end goes to `after`.
+std::unique_ptr<FakeHttp> splitReply(std::string version, std::shared_ptr<std::string> after)
 {
-    return std::make_unique<FakeHttp>(1, kUpdateRequestEnd, [version](SOCKET c, int) {
+    return std::make_unique<FakeHttp>(1, kUpdateRequestEnd, [version, after](SOCKET c, int) {
         sendText(c, kHeaders);
         Sleep(300);
         sendText(c, version);
+        shutdown(c, SD_SEND);
+        *after = restUntilClosed(c);
     });
 }
 
@@ -307,13 +339,16 @@ TEST(UpdateCheck, AskedFromTheClientsHelpWindow)
                       cases);
 
     {
-        // The reply is read whole, not only its first piece.
-        std::unique_ptr<FakeHttp> fake = splitReply("3.6\r\n");
+        // The reply is read whole, not only its first piece; nothing follows the request's end.
+        auto after = std::make_shared<std::string>("(open)");
+        std::unique_ptr<FakeHttp> fake = splitReply("3.6\r\n", after);
         ASSERT_TRUE(fake->listening());
         ASSERT_TRUE(driverClick(link));
         expectNewVersionWindow(waitOutcome(p.pid(), kClientCaption, kClientUpdateClass).window, help, kClientCaption,
                                "3.6\r\n", "Tarnwell_Setup.exe");
         EXPECT_EQ(fake->requests(), std::vector<std::string>{updateRequest("Tarnwell.ver")});
+        fake.reset();
+        EXPECT_EQ(*after, "");
     }
     {
         // A host that answers before it has read the request's last empty
@@ -423,13 +458,16 @@ TEST(UpdateCheck, FromTheServersHelpWindowThenQuitWithTheWindowOpen)
                        "TWL_Server_Setup.exe"},
                       cases);
 
-    std::unique_ptr<FakeHttp> fake = splitReply("1.4\r\n");
+    auto after = std::make_shared<std::string>("(open)");
+    std::unique_ptr<FakeHttp> fake = splitReply("1.4\r\n", after);
     ASSERT_TRUE(fake->listening());
     ASSERT_TRUE(driverClick(link));
     HWND window = waitOutcome(s.p.pid(), kServerCaption, kServerUpdateClass).window;
     ASSERT_TRUE(window);
     EXPECT_EQ(driverText(driverFindChild(window, IDC_UPDATE_VERSION)), "1.4\r\n");
     EXPECT_EQ(fake->requests(), std::vector<std::string>{updateRequest("TWL_Server.ver")});
+    fake.reset();
+    EXPECT_EQ(*after, "");
     // Quit while the new-version window's loop runs inside the help window's click.
     ASSERT_TRUE(driverClick(driverFindChild(s.form, IDC_SERVER_QUIT)));
     EXPECT_EQ(driverWaitExit(s.p, kWait), 0);
@@ -515,4 +553,71 @@ TEST(WanAddress, ServicesInTurnUntilOneGivesAnAddress)
         EXPECT_GT(sent.load(), static_cast<long long>(kWanReplyMost));
         quit(s);
     }
+}
+
+TEST(UpdateCheck, TheServerServesWhileItsCheckWaitsOnATricklingHost)
+{
+    // Headers one byte every 2 s without end: each wait alone would never pass.
+    FakeHttp* self = nullptr;
+    FakeHttp fake(1, kUpdateRequestEnd, trickle(self, "HTTP/1.0 200 OK\r\nX-Pad: ", 2000));
+    self = &fake;
+    ASSERT_TRUE(fake.listening());
+    ServerRun s = startServer("update_trickle");
+    ASSERT_TRUE(s.form);
+    ASSERT_TRUE(driverClick(driverFindChild(s.form, IDC_SERVER_HELP_ICON)));
+    HWND help = waitNewWindow(s.p.pid(), kServerHelpClass, {});
+    ASSERT_TRUE(help);
+    const ULONGLONG clicked = GetTickCount64();
+    ASSERT_TRUE(driverClick(driverFindChild(help, IDC_SERVER_HELPWIN_UPDATE_LINK)));
+    ASSERT_TRUE(fake.waitRequests(1));
+
+    // Meanwhile a client's unattended test runs to its good end, and the windows answer.
+    Install in = install("update_trickle_client");
+    DriverProcess client =
+        start(in, "/D3 (127.0.0.1:" + std::to_string(s.port) + ",0,1048576,2,0,2,0,1,0,1)");
+    EXPECT_EQ(driverWaitExit(client, 3 * kWait), 0);
+    for (HWND w : {s.form, help}) {
+        DWORD_PTR r;
+        EXPECT_TRUE(SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &r));
+    }
+    EXPECT_EQ(driverFindMessageBox(s.p.pid(), kServerCaption), nullptr);
+
+    // The check gives up at its one deadline.
+    HWND box = driverWaitMessageBox(s.p.pid(), kServerCaption, kUpdateWaitMs + 3 * kWait);
+    ASSERT_TRUE(box);
+    EXPECT_GE(GetTickCount64() - clicked, static_cast<ULONGLONG>(kUpdateWaitMs) - 1000);
+    EXPECT_EQ(driverMessageBoxText(box), kUpdateNotAvailableText);
+    driverPressButton(box, IDOK);
+    ASSERT_TRUE(driverClick(driverFindChild(s.form, IDC_SERVER_QUIT)));
+    EXPECT_EQ(driverWaitExit(s.p, kWait), 0);
+}
+
+TEST(WanAddress, ATricklingServiceIsLeftAtItsDeadlineAndNoSecondLookupStartsMeanwhile)
+{
+    FakeHttp* self = nullptr;
+    FakeHttp trickling(1, "\r\n\r\n", trickle(self, "HTTP/1.0 200 OK\r\n\r\n", 1000));
+    self = &trickling;
+    FakeHttp second(2, "\r\n\r\n", [](SOCKET c, int) { sendText(c, "HTTP/1.0 200 OK\r\n\r\nIPADDR=203.0.113.9--"); });
+    ASSERT_TRUE(trickling.listening() && second.listening());
+    ServerRun s = startServer("wan_trickle");
+    ASSERT_TRUE(s.form);
+    HWND label = driverFindChild(s.form, IDC_SERVER_WAN_LABEL);
+    // Five minutes of timer ticks while the first lookup waits on service 1.
+    auto fiveMinutes = [&] {
+        for (int tick = 0; tick < 150; ++tick) {
+            DWORD_PTR r;
+            ASSERT_TRUE(SendMessageTimeoutA(s.form, WM_TIMER, IDT_SERVER_TICK, 0, SMTO_NORMAL, kWait, &r));
+        }
+    };
+    ASSERT_TRUE(trickling.waitRequests(1));
+    fiveMinutes();
+    EXPECT_EQ(driverText(label), kWanAcquiringText);
+    EXPECT_TRUE(driverWaitText(label, "WAN IP: 203.0.113.9", kWanWaitMs + kWait));
+    EXPECT_EQ(trickling.requests().size(), 1u);
+    EXPECT_EQ(second.requests().size(), 1u);
+    // Once it has ended, the next five minutes start a lookup again.
+    fiveMinutes();
+    EXPECT_TRUE(trickling.waitRequests(2));
+    ASSERT_TRUE(driverClick(driverFindChild(s.form, IDC_SERVER_QUIT)));
+    EXPECT_EQ(driverWaitExit(s.p, kWait), 0);
 }

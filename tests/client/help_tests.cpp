@@ -19,6 +19,9 @@
 
 namespace {
 
+constexpr const char* kOverviewFirstLine =
+    "Tarnwell measures how fast files move: the speed of a network, of a drive, or of the way between two computers.";
+
 HWND treeOf(HWND help) { return driverFindChild(help, IDC_HELP_TREE); }
 HWND paneOf(HWND help) { return driverFindChild(help, IDC_HELP_TEXT); }
 
@@ -116,7 +119,7 @@ TEST(HelpWindow, ButtonsTreeTwoWindowsScrollCursorAndLinks)
     ASSERT_TRUE(first);
     EXPECT_EQ(driverText(first), "Tarnwell Help");
     HWND tree = treeOf(first), pane = paneOf(first);
-    ASSERT_TRUE(driverWaitFor([&] { return firstLineOf(pane).rfind("Tarnwell measures", 0) == 0; }));
+    ASSERT_TRUE(driverWaitFor([&] { return firstLineOf(pane) == kOverviewFirstLine; }));
     EXPECT_EQ(driverTreeSelection(tree).text, "Tarnwell Overview");
     EXPECT_TRUE(expanded(tree, "Instructions"));
     expectTreeIs(tree, expectedTree(helpTopicTree()));
@@ -132,13 +135,13 @@ TEST(HelpWindow, ButtonsTreeTwoWindowsScrollCursorAndLinks)
     ASSERT_TRUE(driverToolbarClick(toolbar, IDC_MAIN_TB_HELP));
     HWND third = waitNewWindow(p.pid(), kHelpClass, {first, typical});
     ASSERT_TRUE(third);
-    EXPECT_TRUE(driverWaitFor([&] { return firstLineOf(paneOf(third)).rfind("Tarnwell measures", 0) == 0; }));
+    EXPECT_TRUE(driverWaitFor([&] { return firstLineOf(paneOf(third)) == kOverviewFirstLine; }));
     EXPECT_EQ(driverTreeSelection(treeOf(third)).text, "Tarnwell Overview");
     EXPECT_TRUE(expanded(treeOf(third), "Instructions"));
 
     // A topic chosen in the first window shows in the first, and only there.
     ASSERT_TRUE(showTopic(tree, pane, "What's New", "Tarnwell History   (A=Added, B=Bug fix, C=Change)"));
-    EXPECT_EQ(firstLineOf(paneOf(third)).rfind("Tarnwell measures", 0), 0u);
+    EXPECT_EQ(firstLineOf(paneOf(third)), kOverviewFirstLine);
     ASSERT_TRUE(showTopic(tree, pane, "Instructions", "Expand and click on an item for instructions."));
     EXPECT_EQ(driverText(pane), "Expand and click on an item for instructions.");
 
@@ -205,12 +208,13 @@ TEST(ServerHelpWindow, HelpIconTreeTopicsAndLinks)
     EXPECT_TRUE(driverWaitFor([&] { return firstLineOf(pane) == "FAQ"; }));
     EXPECT_NE(driverText(pane).find("\"Couldn't create IP socket!\""), std::string::npos);
 
+    // Each link opens its own address: one click, its one address, then the other.
     BrowserLog browser;
+    const std::string site = shellForm(makerSiteAddress());
     ASSERT_TRUE(driverClick(driverFindChild(first, IDC_SERVER_HELPWIN_WEB_LINK)));
+    EXPECT_EQ(browser.wait(1), (std::vector<std::string>{site}));
     ASSERT_TRUE(driverClick(driverFindChild(second, IDC_SERVER_HELPWIN_FAQ_LINK)));
-    std::vector<std::string> opened = browser.wait(2);
-    std::sort(opened.begin(), opened.end());
-    EXPECT_EQ(opened, (std::vector<std::string>{shellForm(makerSiteAddress()), makerSupportAddress()}));
+    EXPECT_EQ(browser.wait(2), (std::vector<std::string>{site, makerSupportAddress()}));
 
     ASSERT_TRUE(driverClick(driverFindChild(s.form, IDC_SERVER_QUIT)));
     EXPECT_EQ(driverWaitExit(s.p, kWait), 0);

@@ -119,7 +119,8 @@ TEST(HelpTopics, EveryTextIsOneDocumentThatShowsItsFirstLine)
         const char* first;
         bool bold;
     } cases[] = {
-        {100, "Tarnwell measures how fast files move", false},
+        {100, "Tarnwell measures how fast files move: the speed of a network, of a drive, or of the way between two "
+              "computers.", false},
         {150, "Tarnwell History   (A=Added, B=Bug fix, C=Change)", true},
         {160, "Tarnwell FAQ", true},
         {200, "Expand and click on an item for instructions.", false},
@@ -157,11 +158,7 @@ TEST(HelpTopics, EveryTextIsOneDocumentThatShowsItsFirstLine)
             EXPECT_EQ(rtf.substr(0, std::string(kHelpRtfPrefix).size()), kHelpRtfPrefix);
         }
         const std::string shown = pane.show(rtf);
-        if (c.id == 100) {
-            EXPECT_EQ(firstLine(shown).substr(0, std::string(c.first).size()), c.first);
-        } else {
-            EXPECT_EQ(firstLine(shown), c.first);
-        }
+        EXPECT_EQ(firstLine(shown), c.first);
         const CHARFORMAT2A f = pane.firstCharacter();
         EXPECT_EQ((f.dwEffects & CFE_BOLD) != 0, c.bold);
         EXPECT_STREQ(f.szFaceName, "Tahoma");

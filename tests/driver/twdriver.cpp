@@ -2,6 +2,8 @@
 
 #include <tlhelp32.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -813,4 +815,45 @@ std::string driverHoverToolTip(DWORD pid, POINT screen, DWORD timeoutMs) {
         return !(text = driverWaitToolTip(pid, 1000)).empty();
     }, timeoutMs);
     return text;
+}
+
+std::vector<std::string> driverLabelsCut(HWND top, int& measured, DWORD timeoutMs) {
+    measured = -1;
+    std::vector<std::string> cut;
+    HMODULE dll = LoadLibraryA(driverBinPath("label_fit_hook.dll").c_str());
+    HOOKPROC proc =
+        dll ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(dll, "labelFitHook"))) : nullptr;
+    DWORD pid = 0, thread = GetWindowThreadProcessId(top, &pid);
+    HHOOK hook = proc && thread ? SetWindowsHookExA(WH_GETMESSAGE, proc, dll, thread) : nullptr;
+    if (!hook) {
+        if (dll) FreeLibrary(dll);
+        return cut;
+    }
+    char temp[MAX_PATH] = {};
+    GetTempPathA(sizeof temp, temp);
+    const std::string path = std::string(temp) + "tw_label_fit_" + std::to_string(pid) + "_" +
+                             std::to_string(GetTickCount64()) + ".txt";
+    DeleteFileA(path.c_str());
+    ATOM atom = GlobalAddAtomA(path.c_str());
+    PostMessageA(top, RegisterWindowMessageA("TW_LABEL_FIT_MEASURE"), reinterpret_cast<WPARAM>(top), atom);
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount64() < deadline)
+        Sleep(50);
+    UnhookWindowsHookEx(hook);
+    GlobalDeleteAtom(atom);
+    if (FILE* in = std::fopen(path.c_str(), "r")) {
+        char line[2048];
+        while (std::fgets(line, sizeof line, in)) {
+            std::string l(line);
+            while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+            if (l.rfind("measured ", 0) == 0)
+                measured = std::atoi(l.c_str() + 9);
+            else
+                cut.push_back(l);
+        }
+        std::fclose(in);
+    }
+    DeleteFileA(path.c_str());
+    FreeLibrary(dll);
+    return cut;
 }

@@ -214,3 +214,11 @@ std::string driverWaitToolTip(DWORD pid, DWORD timeoutMs = driverDefaultWait);
 // Rests the pointer on a point, stirring it by a pixel now and then as a hand
 // does, until the process shows a tip; its text, or "" on time-out.
 std::string driverHoverToolTip(DWORD pid, POINT screen, DWORD timeoutMs = driverDefaultWait);
+
+// The labels, check boxes, radio buttons, push buttons and group boxes of a
+// top-level window whose text does not fit its box, measured with each
+// control's own font inside the window's process (label_fit_hook.dll, beside
+// the driver's programs). One line each: "id<TAB>class<TAB>text<TAB>needs
+// W x H, has W x H". measured: how many controls were measured; -1 when the
+// measurement did not come back.
+std::vector<std::string> driverLabelsCut(HWND top, int& measured, DWORD timeoutMs = driverDefaultWait);

@@ -3,6 +3,7 @@
 #include "form.h"
 #include "fw_base.h"
 #include "inifile.h"
+#include "netclient.h"
 #include "sysinfo.h"
 #include "test_files.h"
 #include "updatecheck.h"
@@ -10,6 +11,9 @@
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 TEST(NumberReading, FollowsTheReadingRule)
 {
@@ -293,7 +297,7 @@ TEST(System, VersionsAndFolders)
 TEST(UpdateCheck, RequestReplyAndVersionRules)
 {
     EXPECT_EQ(updateRequestPieces("http://h/files/T.ver"),
-              (std::vector<std::string>{"GET  http://h/files/T.ver  HTTP/1.0\r\n", "\r\n", "\r\n"}));
+              (std::vector<std::string>{"GET  http://h/files/T.ver  HTTP/1.0\r\n", "\r\n"}));
     struct Case {
         const char* reply;
         const char* body;
@@ -320,4 +324,72 @@ TEST(UpdateCheck, RequestReplyAndVersionRules)
     };
     for (const Version& v : versions)
         EXPECT_EQ(updateOutcomeOf(v.published, "3.5"), v.outcome) << v.published;
+}
+
+namespace {
+
+SOCKET loopbackListening(int backlog, int& port)
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(s, backlog);
+    int len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    return s;
+}
+
+ULONGLONG msSince(ULONGLONG start) { return GetTickCount64() - start; }
+
+} // namespace
+
+TEST(NetClient, OneDeadlineHoldsTheConnectAndATricklingReply)
+{
+    ASSERT_TRUE(winsockStartup());
+    {
+        // Nobody accepts: once the listener's queue is full, a connect never
+        // completes, and the system would retry it for two minutes.
+        int port = 0;
+        SOCKET listener = loopbackListening(1, port);
+        std::vector<SOCKET> queued;
+        SOCKET s = INVALID_SOCKET;
+        while (queued.size() < 16 && tcpOpenBy("127.0.0.1", port, tcpDeadlineIn(1000), s) == 0)
+            queued.push_back(s);
+        ASSERT_LT(queued.size(), 16u) << "the queue never filled";
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_EQ(tcpOpenBy("127.0.0.1", port, tcpDeadlineIn(2000), s), 57);
+        EXPECT_GE(msSince(start), 1500u);
+        EXPECT_LT(msSince(start), 20000u);
+        for (SOCKET q : queued)
+            closesocket(q);
+        closesocket(listener);
+    }
+    {
+        // One byte every 100 ms for 10 s: each byte would renew a wait of its own.
+        int port = 0;
+        SOCKET listener = loopbackListening(1, port);
+        std::atomic<bool> done{false};
+        std::thread host([&] {
+            SOCKET c = accept(listener, nullptr, nullptr);
+            for (int k = 0; k < 100 && !done && send(c, "x", 1, 0) == 1; ++k)
+                Sleep(100);
+            closesocket(c);
+        });
+        SOCKET s = INVALID_SOCKET;
+        const ULONGLONG start = GetTickCount64();
+        const ULONGLONG deadline = tcpDeadlineIn(1500);
+        ASSERT_EQ(tcpOpenBy("127.0.0.1", port, deadline, s), 0);
+        EXPECT_TRUE(tcpSendAll(s, "GET\r\n", deadline));
+        std::string text;
+        EXPECT_EQ(tcpReceiveAll(s, 4096, 64, text, deadline), TcpReceiveEnd::timedOut);
+        EXPECT_LT(msSince(start), 6000u);
+        EXPECT_FALSE(text.empty());
+        done = true;
+        closesocket(s);
+        host.join();
+        closesocket(listener);
+    }
 }

@@ -51,11 +51,10 @@ class Nginx:
                     "http {\n"
                     "    client_body_temp_path %s; proxy_temp_path %s; fastcgi_temp_path %s;\n"
                     "    uwsgi_temp_path %s; scgi_temp_path %s;\n"
-                    # The checks' request ends in one empty line more than
-                    # HTTP/1.0 needs. Without lingering, nginx may close with
-                    # it unread, and its reset can throw away the reply still
-                    # waiting in the program's receive buffer.
-                    "    lingering_close always;\n"
+                    # Closes at once after each reply, without lingering for
+                    # more of the request, as many hosts do: a request that
+                    # sent more than it needs would be reset.
+                    "    lingering_close off;\n"
                     "%s}\n" % (os.path.join(self.root, "nginx.pid"), os.path.join(self.root, "error.log"),
                                temp, temp, temp, temp, temp, servers))
         os.makedirs(temp, exist_ok=True)

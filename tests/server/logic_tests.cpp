@@ -205,6 +205,9 @@ TEST(WanAddress, ExtractionBetweenTheMarkers)
         {"ip address: 203.0.113.7<", 0, ""},          // markers match byte for byte
         {"IPADDR=203.0.113.7", 1, "203.0.113.7"},     // no end marker: the rest
         {"IP Address: a<IP Address: b<", 0, "a"},     // the first start marker
+        {"IP Address:\r\n203.0.113.7\r\n<", 0, "203.0.113.7"},  // the address on a line of its own
+        {"IPADDR=\t\n 203.0.113.7 \r--", 1, "203.0.113.7"},
+        {"IPADDR=\r\n--", 1, ""},
         {"", 2, ""},
     };
     for (const Case& c : cases) {
