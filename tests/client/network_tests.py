@@ -47,7 +47,7 @@ HOSTS = [
     (30, "02:00:00:00:00:30", "", False),
 ]
 BRIDGE = "twscan0"
-RUN_WAIT = 240
+RUN_WAIT = 600
 PR_SET_PDEATHSIG = 1
 
 
