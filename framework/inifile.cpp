@@ -250,9 +250,16 @@ std::string iniTextChange(std::string_view text, const IniChange& change)
             result.erase(lines[*at].start, lines[*at].next - lines[*at].start);
         return result;
     }
-    const std::string& v = *change.value;
+    // Blanks around a value are not kept, as the profile functions keep none.
+    const std::string v = trimBlanks(*change.value);
     const std::string stored = heldInQuotes(v) ? "\"" + v + "\"" : v;
     if (!s) {
+        // After the last line that is not blank.
+        std::size_t end = 0;
+        for (const LineSpan& line : lines)
+            if (!line.trimmed.empty())
+                end = line.next;
+        result.resize(end);
         if (!result.empty() && result.back() != '\n')
             result += "\r\n";
         return result + "[" + change.section + "]\r\n" + change.key + "=" + stored + "\r\n";

@@ -37,8 +37,9 @@ int iniKeyExists(const std::string& file, const std::string& section, const std:
 std::string iniTextRead(std::string_view text, std::string_view section, std::string_view key,
                         const std::string& defaultValue);
 // The text with the key set (added at the end of its section, or in a new
-// section at the end of the text) or, without a value, deleted. A value that
-// reading would change (one held in a pair of quotes) is written in one more
+// section after the text's last line that is not blank) or, without a
+// value, deleted. The value is written without blanks around it; one that
+// reading would change (held in a pair of quotes) is written in one more
 // pair, so that it reads back as it was.
 std::string iniTextChange(std::string_view text, const IniChange& change);
 std::string iniTextDeleteSection(std::string_view text, std::string_view section);

@@ -426,7 +426,7 @@ TEST_F(NetworkScan, NamesAndNotesReachTheSettingsFileAsEdited)
     EXPECT_EQ(iniValue(prog, netScanNameKey(nas.mac)), "<none>");  // the found name is not stored
 
     // By the menu, on a selected row: 200 typed characters, of which the edit
-    // takes 180, the first and the last of them quotes that stay.
+    // takes 180; then a note in quotes, which stay.
     ASSERT_TRUE(driverListViewClickRow(list, rowOf(list, silent.ip)));
     ASSERT_TRUE(driverWaitFor([&] { return driverListViewSelection(list) == std::vector<int>{rowOf(list, silent.ip)}; }));
     ASSERT_TRUE(chooseFromMenu(prog, scan, kMenuEdit));
@@ -437,7 +437,7 @@ TEST_F(NetworkScan, NamesAndNotesReachTheSettingsFileAsEdited)
     EXPECT_EQ(driverEditLimit(note), kDeviceNoteTextLimit);
     std::string typed;
     for (int i = 0; i < 200; ++i)
-        typed += i == 0 || i == 179 ? '"' : static_cast<char>('a' + i % 26);
+        typed += static_cast<char>('a' + i % 26);
     ASSERT_TRUE(driverForeground(editor));
     ASSERT_TRUE(driverKey(VK_TAB));
     ASSERT_TRUE(driverType(typed));
@@ -445,9 +445,11 @@ TEST_F(NetworkScan, NamesAndNotesReachTheSettingsFileAsEdited)
     ASSERT_TRUE(driverKey(VK_HOME));
     ASSERT_TRUE(driverWaitFor([&] { return SendMessageA(note, EM_GETSEL, 0, 0) == 0; }));
     EXPECT_EQ(driverText(note), typed.substr(0, 180));
+    const std::string quoted = "\"" + typed.substr(0, 178) + "\"";
+    ASSERT_TRUE(driverSetText(note, quoted));
     ASSERT_TRUE(driverClick(control(editor, IDC_DEVNOTE_OK)));
     ASSERT_TRUE(editorGone(editor));
-    EXPECT_EQ(iniValue(prog, netScanNoteKey(silent.mac)), typed.substr(0, 180));
+    EXPECT_EQ(iniValue(prog, netScanNoteKey(silent.mac)), quoted);
 
     // An emptied note and a name set back to the found one leave no key behind.
     ASSERT_TRUE(driverListViewDoubleClickRow(list, rowOf(list, nas.ip)));
@@ -466,7 +468,7 @@ TEST_F(NetworkScan, NamesAndNotesReachTheSettingsFileAsEdited)
     ASSERT_TRUE(editorGone(editor));
     EXPECT_FALSE(iniKeyExists(prog.in.ini(), kNetworkScanSection, netScanNoteKey(nas.mac)));
     EXPECT_FALSE(iniKeyExists(prog.in.ini(), kNetworkScanSection, netScanNameKey(printer.mac)));
-    EXPECT_EQ(iniValue(prog, netScanNoteKey(silent.mac)), typed.substr(0, 180));
+    EXPECT_EQ(iniValue(prog, netScanNoteKey(silent.mac)), quoted);
 
     // Cancel and the close box change neither the cells nor the file; Enter
     // on the selected row opens the editor as a double click does.
@@ -503,7 +505,7 @@ TEST_F(NetworkScan, NamesAndNotesReachTheSettingsFileAsEdited)
     std::vector<Row> expected = fixtureRows(printer.name);
     for (Row& r : expected)
         if (r.ip == silent.ip)
-            r.note = typed.substr(0, 180);
+            r.note = quoted;
     EXPECT_EQ(listRows(list), expected);
 }
 

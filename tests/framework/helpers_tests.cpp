@@ -265,6 +265,7 @@ TEST(IniText, ChangesKeepTheRestOfTheText)
         {{"A", "z", "3"}, "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2"},
         {{"B", "z", "3"}, "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\nz=3\r\n"},
         {{"C", "z", "3"}, "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n[C]\r\nz=3\r\n"},
+        {{"B", "z", "  blanks  "}, "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\nz=blanks\r\n"},
         {{"A", "x", std::nullopt}, "[A]\r\n\r\n[B]\r\ny=2"},
         {{"C", "x", std::nullopt}, text},
     };
@@ -272,6 +273,7 @@ TEST(IniText, ChangesKeepTheRestOfTheText)
         SCOPED_TRACE(c.change.section + "/" + c.change.key);
         EXPECT_EQ(iniTextChange(text, c.change), c.result);
     }
+    EXPECT_EQ(iniTextChange("[A]\r\nx=1\r\n\r\n\r\n", {"C", "z", "3"}), "[A]\r\nx=1\r\n[C]\r\nz=3\r\n");
     EXPECT_EQ(iniTextDeleteSection(text, "a"), "[B]\r\ny=2");
     EXPECT_EQ(iniTextDeleteSection(text, "B"), "[A]\r\nx=1\r\n\r\n");
 }
