@@ -56,6 +56,7 @@ void appInitGlobals()
 {
     settingsFilePath = std::string(appInfo.programFolder) + kSettingsFileName;
     versionText = "Version " + appVersionDots();
+    settingsVersionText = appVersionDots();
     testSettings = TestSettings{};
     emailSettings = EmailSettings{};
     passwordScrambleKey = kPasswordScrambleKeyBuild;

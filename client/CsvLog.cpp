@@ -70,7 +70,7 @@ LRESULT logResultsToggle()
     // The tick says what the user wants: in /D1 the box starts ticked even when
     // the option list logs nothing, and flipping LogFile would log while unticked.
     testSettings.LogFile = checkBoxIsChecked(mainLogResultsBox) ? 1 : 0;
-    iniWrite(settingsFilePath, kDefaultSection, "LogFile", testSettings.LogFile ? "1" : "0");
+    settingsWrite({{kDefaultSection, "LogFile", testSettings.LogFile ? "1" : "0"}});
     if (testSettings.LogFile == 1 && !fileExists(logFilePath)) {
         HANDLE f = CreateFileA(logFilePath.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                nullptr);
@@ -81,7 +81,7 @@ LRESULT logResultsToggle()
             controlSetCheck(mainLogResultsBox, 0);
             // Logging that cannot happen is off, also for the next start.
             testSettings.LogFile = 0;
-            iniWrite(settingsFilePath, kDefaultSection, "LogFile", "0");
+            settingsWrite({{kDefaultSection, "LogFile", "0"}});
             return 0;
         }
         const std::string& header = logHeaderRow();

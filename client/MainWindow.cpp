@@ -305,7 +305,7 @@ LRESULT unitsSelChange()
     if (!controlGetText(mainWriteSpeedField).empty())
         resultsShowInUnit();
     if (settingsWritable)
-        iniWrite(settingsFilePath, kDefaultSection, "DisplaySpeed", std::to_string(comboGetCurSel(mainUnitsBox)));
+        settingsWriteOrTell({{kDefaultSection, "DisplaySpeed", std::to_string(comboGetCurSel(mainUnitsBox))}});
     controlSetFocus(mainStartButton);
     return 0;
 }
@@ -629,7 +629,7 @@ void resultsFileSave()
         return;
     }
     if (settingsWritable)
-        iniWrite(settingsFilePath, kDefaultSection, kLastFileKey, name);
+        settingsWriteOrTell({{kDefaultSection, kLastFileKey, name}});
     msgBox("File Saved Successfully.", "Save File", 0, mainWindow);
 }
 
@@ -657,7 +657,7 @@ void resultsFileOpen()
     SendMessageA(mainToolbar, TB_ENABLEBUTTON, IDC_MAIN_TB_SAVE, TRUE);
     controlEnable(mainClearResultsButton);
     if (settingsWritable)
-        iniWrite(settingsFilePath, kDefaultSection, kLastFileKey, name);
+        settingsWriteOrTell({{kDefaultSection, kLastFileKey, name}});
 }
 
 // The open scan window comes forward; otherwise a new one starts a scan.

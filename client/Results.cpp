@@ -205,43 +205,73 @@ std::string macText(const BYTE* bytes, ULONG length)
     return text;
 }
 
-// Where ARP is not offered (it answers "not supported"), the computer's own
-// adapters still know their addresses; none when no adapter has this one.
-std::optional<std::string> adapterMacFor(const std::string& address)
+// One reading of a system table, shared by the threads that ask for it: a
+// scan's 254 threads would otherwise each send their own requests to the
+// system's one network-information service, which under that load can stop
+// answering for good (every later lookup of every program then fails).
+template <typename Rows>
+class SharedReading {
+public:
+    struct Reading {
+        DWORD begunAt = 0;
+        Rows rows;
+    };
+    // A reading begun no earlier than `since`, taken now when there is none.
+    template <typename Read>
+    Reading at(DWORD since, Read read)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!taken_ || static_cast<LONG>(last_.begunAt - since) < 0) {
+            last_.begunAt = GetTickCount();
+            last_.rows = read();
+            taken_ = true;
+        }
+        return last_;
+    }
+
+private:
+    std::mutex lock_;
+    Reading last_;
+    bool taken_ = false;
+};
+
+struct AdapterAddress {
+    std::string ip, mac;
+};
+
+std::vector<AdapterAddress> adapterAddresses()
 {
+    std::vector<AdapterAddress> found;
     ULONG size = 0;
     if (GetAdaptersInfo(nullptr, &size) != ERROR_BUFFER_OVERFLOW || size == 0)
-        return std::nullopt;
+        return found;
     std::vector<BYTE> buffer(size);
     auto* info = reinterpret_cast<IP_ADAPTER_INFO*>(buffer.data());
     if (GetAdaptersInfo(info, &size) != NO_ERROR)
-        return std::nullopt;
+        return found;
     for (IP_ADAPTER_INFO* a = info; a; a = a->Next)
         for (IP_ADDR_STRING* ip = &a->IpAddressList; ip; ip = ip->Next)
-            if (address == ip->IpAddress.String)
-                return macText(a->Address, a->AddressLength);
+            found.push_back({ip->IpAddress.String, macText(a->Address, a->AddressLength)});
+    return found;
+}
+
+// Where ARP is not offered (it answers "not supported"), the computer's own
+// adapters still know their addresses; none when no adapter has this one. A
+// reading of the last second serves.
+std::optional<std::string> adapterMacFor(const std::string& address)
+{
+    static SharedReading<std::vector<AdapterAddress>> adapters;
+    for (const AdapterAddress& a : adapters.at(GetTickCount() - 1000, adapterAddresses).rows)
+        if (a.ip == address)
+            return a.mac;
     return std::nullopt;
 }
 
-// One reading of the neighbour table and when it began.
-struct NeighbourReading {
-    DWORD begunAt = 0;
-    std::vector<MIB_IPNETROW> rows;
-};
+using NeighbourReading = SharedReading<std::vector<MIB_IPNETROW>>::Reading;
 
-// A reading of the neighbour table begun no earlier than `since`. Readings
-// are shared: the scan's 254 threads would otherwise queue theirs at the
-// system's one reader of the table, which takes long with a full table.
-NeighbourReading neighbourTable(DWORD since)
+std::vector<MIB_IPNETROW> neighbourRows()
 {
-    static std::mutex lock;
-    static NeighbourReading last;
-    static bool read = false;
-    std::lock_guard<std::mutex> hold(lock);
-    if (read && static_cast<LONG>(last.begunAt - since) >= 0)
-        return last;
-    last.begunAt = GetTickCount();
-    last.rows.clear();
+    std::vector<MIB_IPNETROW> rows;
     // The table grows while a scan runs: ask again with the size it names now.
     std::vector<BYTE> buffer(sizeof(MIB_IPNETTABLE));
     for (int attempt = 0; attempt < 5; ++attempt) {
@@ -249,13 +279,19 @@ NeighbourReading neighbourTable(DWORD since)
         auto* table = reinterpret_cast<MIB_IPNETTABLE*>(buffer.data());
         DWORD rc = GetIpNetTable(table, &size, FALSE);
         if (rc == NO_ERROR)
-            last.rows.assign(table->table, table->table + table->dwNumEntries);
+            rows.assign(table->table, table->table + table->dwNumEntries);
         if (rc != ERROR_INSUFFICIENT_BUFFER)
             break;
         buffer.resize(size + 16 * sizeof(MIB_IPNETROW));
     }
-    read = true;
-    return last;
+    return rows;
+}
+
+// A reading of the neighbour table begun no earlier than `since`.
+NeighbourReading neighbourTable(DWORD since)
+{
+    static SharedReading<std::vector<MIB_IPNETROW>> table;
+    return table.at(since, neighbourRows);
 }
 
 // The MAC address that a reading holds for an address: only an entry learned

@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <wincrypt.h>
 
+#include <algorithm>
+
 
 TestSettings testSettings;
 EmailSettings emailSettings;
@@ -13,31 +15,13 @@ std::string settingsFilePath;
 int settingsWritable = 0;
 std::string logFilePath;
 std::string passwordScrambleKey;
+std::string settingsVersionText;
 
 namespace {
 
 int readNumber(const std::string& file, const char* section, const char* key, int current)
 {
     return numberReadInt(iniRead(file, section, key, std::to_string(current)));
-}
-
-// The profile functions keep a file in memory; flushing makes the next call
-// read what a plain write put there.
-void profileFlush()
-{
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, nullptr);
-}
-
-bool fileWriteAll(const std::string& path, const std::string& content)
-{
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    BOOL ok = WriteFile(f, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-    CloseHandle(f);
-    return ok && written == content.size();
 }
 
 std::string hexText(const unsigned char* bytes, std::size_t n)
@@ -85,14 +69,22 @@ std::string keyedXor(std::string bytes, const std::string& key)
     return bytes;
 }
 
-// The password value can be longer than the general read buffer.
-std::string readLongValue(const std::string& file, const char* section, const char* key, const std::string& def)
+// The start of every blob of the system's data protection: its version and
+// its provider's identifier, 20 bytes, taken from a blob made here. The old
+// scramble of a password does not begin so.
+const std::string& protectedBlobHeader()
 {
-    std::string buf(8192, '\0');
-    DWORD n = GetPrivateProfileStringA(section, key, def.c_str(), buf.data(), static_cast<DWORD>(buf.size()),
-                                       file.c_str());
-    buf.resize(n);
-    return buf;
+    static const std::string header = [] {
+        char sample[] = "x";
+        DATA_BLOB in{1, reinterpret_cast<BYTE*>(sample)};
+        DATA_BLOB out{};
+        if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+            return std::string();
+        std::string h(reinterpret_cast<const char*>(out.pbData), std::min<DWORD>(out.cbData, 20));
+        LocalFree(out.pbData);
+        return h;
+    }();
+    return header;
 }
 
 } // namespace
@@ -139,6 +131,24 @@ std::string settingsWithoutEmptyLines(const std::string& text)
     return out + "\r\n";
 }
 
+bool settingsWrite(const std::vector<IniChange>& changes)
+{
+    // Only a file that start-up found current (and so writable) is current
+    // still; an older one written in a command-line mode waits for its migration.
+    std::vector<IniChange> version;
+    if (settingsWritable && !settingsVersionText.empty())
+        version.push_back({kRegistrationSection, "Version", settingsVersionText});
+    return iniWriteAll(settingsFilePath, changes, version) != 0;
+}
+
+bool settingsWriteOrTell(const std::vector<IniChange>& changes)
+{
+    if (settingsWrite(changes))
+        return true;
+    msgBox(settingsNotWritableText(settingsFilePath), kSettingsNotWritableCaption);
+    return false;
+}
+
 void settingsMigrate(const std::string& file)
 {
     if (iniKeyExists(file, kDefaultSection, "PacketSize(MB)")) {
@@ -152,7 +162,6 @@ void settingsMigrate(const std::string& file)
     int n = numberReadInt(iniRead(file, kDefaultSection, "DisplaySpeed", "0"));
     iniWrite(file, kDefaultSection, "DisplaySpeed", std::to_string(n < 2 ? n + 1LL : n + 2LL));
 
-    profileFlush();
     std::string names = iniSectionNames(file);
     std::size_t start = 0;
     while (start <= names.size()) {
@@ -165,11 +174,9 @@ void settingsMigrate(const std::string& file)
         start = end + 2;
     }
 
-    profileFlush();
     std::string text;
     if (fileReadAll(file, text))
-        fileWriteAll(file, settingsWithoutEmptyLines(text));
-    profileFlush();
+        fileReplaceWhole(file, settingsWithoutEmptyLines(text));
 }
 
 void settingsWriteFirstRun(const std::string& file, const TestSettings& s)
@@ -268,7 +275,7 @@ void settingsLoadEmail(const std::string& file, EmailSettings& e, int binaryDisp
     e.To = iniRead(file, kEmailSection, "To", "");
     e.Authenticate = numberReadInt(iniRead(file, kEmailSection, "Authenticate", "0"));
     e.User = iniRead(file, kEmailSection, "User", "");
-    e.Password = passwordFromSetting(readLongValue(file, kEmailSection, "Password", e.Password), key);
+    e.Password = passwordFromSetting(iniRead(file, kEmailSection, "Password", e.Password), key);
 }
 
 std::string passwordScramble(const std::string& text, const std::string& key)
@@ -320,6 +327,10 @@ std::string passwordFromSetting(const std::string& stored, const std::string& ke
             LocalFree(out.pbData);
             return plain;
         }
+        // A protected value that does not open (changed, or another user's) is no password.
+        const std::string& header = protectedBlobHeader();
+        if (!header.empty() && blob.size() > header.size() && blob.compare(0, header.size(), header) == 0)
+            return "";
     }
     return passwordUnscramble(stored, key);
 }

@@ -2,6 +2,8 @@
 // written, its version and migration, and the test and e-mail settings.
 #pragma once
 
+#include "inifile.h"
+
 #include <string>
 #include <vector>
 
@@ -45,6 +47,8 @@ extern int settingsWritable;
 extern std::string logFilePath;
 // The password scrambler's key (five digits); set at start-up.
 extern std::string passwordScrambleKey;
+// The file's version, "3.5.0"; set at start-up.
+extern std::string settingsVersionText;
 
 inline constexpr const char* kSettingsFileName = "TWL_Settings.ini";
 // The largest packet size the test run takes, in bytes: 9 x 1,073,741,824.
@@ -63,6 +67,14 @@ std::string settingsNotWritableText(const std::string& settingsPath);
 inline constexpr const char* kSettingsNotWritableCaption = "Error writing to .ini file";
 // The writability test with its box; the new value of settingsWritable.
 int settingsWritableTest(const std::string& settingsPath);
+
+// A write of the running program's settings into settingsFilePath, which
+// also gives the file its "Version" when it has none (a file deleted while
+// the program runs would otherwise be taken for an old one at the next
+// start); false when the file could not be written, and then it is unchanged.
+bool settingsWrite(const std::vector<IniChange>& changes);
+// The same, telling the user with the not-writable box when the write fails.
+bool settingsWriteOrTell(const std::vector<IniChange>& changes);
 
 // The version key: migration of an older file, or the first-run values; then "Version".
 void settingsVersionUpdate(const std::string& file, const TestSettings& current, const std::string& version);

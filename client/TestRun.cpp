@@ -109,14 +109,17 @@ void recentTargetsUpdate()
     for (const std::string& k : kept)
         comboAddItem(mainTargetBox, k);
     comboSetCurSel(mainTargetBox, 0);
-    if (settingsWritable)
+    // Silent: a box would hold up the repeats of a continuous test.
+    if (settingsWritable) {
+        std::vector<IniChange> changes;
         for (int i = 0; i < 9; ++i) {
             std::string key = "TestFolder";
             if (i > 0)
                 key += std::to_string(i);
-            iniWrite(settingsFilePath, kDefaultSection, key,
-                     i < static_cast<int>(kept.size()) ? kept[static_cast<std::size_t>(i)] : "");
+            changes.push_back({kDefaultSection, key, i < static_cast<int>(kept.size()) ? kept[static_cast<std::size_t>(i)] : ""});
         }
+        settingsWrite(changes);
+    }
 }
 
 void startButtonsEnable(bool enable)

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -32,7 +33,60 @@ bool isSectionLine(const std::string& trimmed) { return trimmed.size() >= 2 && t
 
 std::string sectionName(const std::string& trimmed) { return trimmed.substr(1, trimmed.size() - 2); }
 
-std::string cut(const std::string& s, std::size_t n) { return s.substr(0, n); }
+// One line of a text: where it starts, where its content ends (before CR
+// LF) and where the next line starts.
+struct LineSpan {
+    std::size_t start, end, next;
+    std::string trimmed;
+};
+
+std::vector<LineSpan> lineSpans(std::string_view text)
+{
+    std::vector<LineSpan> spans;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t nl = text.find('\n', start);
+        std::size_t next = nl == std::string_view::npos ? text.size() : nl + 1;
+        std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+        if (end > start && text[end - 1] == '\r')
+            --end;
+        spans.push_back({start, end, next, trimBlanks(text.substr(start, end - start))});
+        start = next;
+    }
+    return spans;
+}
+
+// The lines of a section: from its heading (first) to the line before the
+// next heading (last, exclusive); none when the text has no such section.
+struct SectionSpan {
+    std::size_t heading, last;
+};
+
+std::optional<SectionSpan> findSection(const std::vector<LineSpan>& lines, std::string_view section)
+{
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!isSectionLine(lines[i].trimmed) || !sameName(sectionName(lines[i].trimmed), section))
+            continue;
+        std::size_t last = i + 1;
+        while (last < lines.size() && !isSectionLine(lines[last].trimmed))
+            ++last;
+        return SectionSpan{i, last};
+    }
+    return std::nullopt;
+}
+
+// The key of a line: all before "=", or the whole line when it has none.
+std::string lineKey(const std::string& trimmed) { return trimBlanks(std::string_view(trimmed).substr(0, trimmed.find('='))); }
+
+std::optional<std::size_t> findKey(const std::vector<LineSpan>& lines, const SectionSpan& s, std::string_view key)
+{
+    for (std::size_t i = s.heading + 1; i < s.last; ++i)
+        if (!lines[i].trimmed.empty() && sameName(lineKey(lines[i].trimmed), key))
+            return i;
+    return std::nullopt;
+}
+
+bool heldInQuotes(std::string_view v) { return v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front(); }
+
 
 bool settingsFileExists(const std::string& path)
 {
@@ -81,6 +135,31 @@ bool fileAppendOpen(const std::string& path)
     return true;
 }
 
+bool fileReplaceWhole(const std::string& path, const std::string& content)
+{
+    // The file must take a write of its own, as it would be written in place.
+    HANDLE target = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (target == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(target);
+    const std::string copy = path + ".new";
+    HANDLE f = CreateFileA(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    bool whole = WriteFile(f, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+                 written == content.size();
+    whole = FlushFileBuffers(f) && whole;
+    whole = CloseHandle(f) && whole;
+    if (whole && MoveFileExA(copy.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    const DWORD error = GetLastError();
+    DeleteFileA(copy.c_str());
+    SetLastError(error);
+    return false;
+}
+
 std::string fileFolderOf(const std::string& path)
 {
     std::size_t slash = path.find_last_of('\\');
@@ -109,27 +188,110 @@ std::string iniFileLocate(const std::string& programFolder, const std::string& a
 std::string iniRead(const std::string& file, const std::string& section, const std::string& key,
                     const std::string& defaultValue)
 {
-    char buf[512] = {};
-    GetPrivateProfileStringA(section.c_str(), key.c_str(), defaultValue.c_str(), buf, sizeof buf, file.c_str());
-    buf[sizeof buf - 1] = '\0';
-    return buf;
+    std::string text;
+    return fileReadAll(file, text) ? iniTextRead(text, section, key, defaultValue) : defaultValue;
+}
+
+int iniWriteAll(const std::string& file, const std::vector<IniChange>& changes, const std::vector<IniChange>& ensured)
+{
+    std::string text;
+    if (!fileReadAll(file, text))
+        text.clear();
+    for (const IniChange& c : changes)
+        text = iniTextChange(text, c);
+    for (const IniChange& c : ensured)
+        if (!iniTextKeyExists(text, c.section, c.key))
+            text = iniTextChange(text, c);
+    return fileReplaceWhole(file, text) ? 1 : 0;
 }
 
 int iniWrite(const std::string& file, const std::string& section, const std::string& key, const std::string& value)
 {
-    return WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), file.c_str());
+    return iniWriteAll(file, {{section, key, value}});
 }
 
 int iniDeleteKey(const std::string& file, const std::string& section, const std::string& key)
 {
     if (!fileExists(file))
         return 0;
-    return WritePrivateProfileStringA(section.c_str(), key.c_str(), nullptr, file.c_str());
+    return iniWriteAll(file, {{section, key, std::nullopt}});
 }
 
 int iniDeleteSection(const std::string& file, const std::string& section)
 {
-    return WritePrivateProfileStringA(cut(section, 259).c_str(), nullptr, nullptr, cut(file, 259).c_str());
+    std::string text;
+    if (!fileReadAll(file, text))
+        return 0;
+    return fileReplaceWhole(file, iniTextDeleteSection(text, section)) ? 1 : 0;
+}
+
+std::string iniTextRead(std::string_view text, std::string_view section, std::string_view key,
+                        const std::string& defaultValue)
+{
+    const std::vector<LineSpan> lines = lineSpans(text);
+    std::optional<SectionSpan> s = findSection(lines, section);
+    std::optional<std::size_t> at = s ? findKey(lines, *s, key) : std::nullopt;
+    if (!at)
+        return defaultValue;
+    const std::string& line = lines[*at].trimmed;
+    std::size_t eq = line.find('=');
+    std::string value = eq == std::string::npos ? std::string() : trimBlanks(std::string_view(line).substr(eq + 1));
+    return heldInQuotes(value) ? value.substr(1, value.size() - 2) : value;
+}
+
+std::string iniTextChange(std::string_view text, const IniChange& change)
+{
+    const std::vector<LineSpan> lines = lineSpans(text);
+    std::optional<SectionSpan> s = findSection(lines, change.section);
+    std::string result(text);
+    if (!change.value) {
+        std::optional<std::size_t> at = s ? findKey(lines, *s, change.key) : std::nullopt;
+        if (at)
+            result.erase(lines[*at].start, lines[*at].next - lines[*at].start);
+        return result;
+    }
+    // Blanks around a value are not kept, as the profile functions keep none.
+    const std::string v = trimBlanks(*change.value);
+    const std::string stored = heldInQuotes(v) ? "\"" + v + "\"" : v;
+    if (!s) {
+        // After the last line that is not blank.
+        std::size_t end = 0;
+        for (const LineSpan& line : lines)
+            if (!line.trimmed.empty())
+                end = line.next;
+        result.resize(end);
+        if (!result.empty() && result.back() != '\n')
+            result += "\r\n";
+        return result + "[" + change.section + "]\r\n" + change.key + "=" + stored + "\r\n";
+    }
+    if (std::optional<std::size_t> at = findKey(lines, *s, change.key)) {
+        const LineSpan& line = lines[*at];
+        result.replace(line.start, line.end - line.start, lineKey(line.trimmed) + "=" + stored);
+        return result;
+    }
+    // After the section's last line that is not blank.
+    std::size_t after = s->heading;
+    for (std::size_t i = s->heading + 1; i < s->last; ++i)
+        if (!lines[i].trimmed.empty())
+            after = i;
+    const LineSpan& line = lines[after];
+    std::string added = change.key + "=" + stored + "\r\n";
+    if (line.next == line.end)
+        added = "\r\n" + added;
+    result.insert(line.next, added);
+    return result;
+}
+
+std::string iniTextDeleteSection(std::string_view text, std::string_view section)
+{
+    const std::vector<LineSpan> lines = lineSpans(text);
+    std::string result(text);
+    if (std::optional<SectionSpan> s = findSection(lines, section)) {
+        const std::size_t from = lines[s->heading].start;
+        const std::size_t to = s->last < lines.size() ? lines[s->last].start : text.size();
+        result.erase(from, to - from);
+    }
+    return result;
 }
 
 std::string iniTextSectionNames(std::string_view text)

@@ -2,24 +2,56 @@
 // case and with blanks trimmed, as the system's profile functions match them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+// A value of any length, read as the profile functions read it: blanks around
+// it dropped, then one pair of matching quotes around it. The default comes
+// back as given.
 std::string iniRead(const std::string& file, const std::string& section, const std::string& key,
                     const std::string& defaultValue);
+// Every write changes a whole copy of the file and puts it in the file's
+// place only once the copy is written in full, so that a full disk or a
+// failed write leaves the file as it was; the result is 0 then.
 int iniWrite(const std::string& file, const std::string& section, const std::string& key, const std::string& value);
 int iniDeleteKey(const std::string& file, const std::string& section, const std::string& key);
 int iniDeleteSection(const std::string& file, const std::string& section);
+
+// One key to set, or to delete when it has no value.
+struct IniChange {
+    std::string section;
+    std::string key;
+    std::optional<std::string> value;
+};
+// The changes in order, then each of `ensured` whose key the file does not
+// hold yet, in one replacement of the file; 0 when it could not be written.
+int iniWriteAll(const std::string& file, const std::vector<IniChange>& changes,
+                const std::vector<IniChange>& ensured = {});
 std::string iniSectionNames(const std::string& file);
 int iniSectionExists(const std::string& file, const std::string& section);
 int iniKeyExists(const std::string& file, const std::string& section, const std::string& key);
 
 // The same rules over a file's text.
+std::string iniTextRead(std::string_view text, std::string_view section, std::string_view key,
+                        const std::string& defaultValue);
+// The text with the key set (added at the end of its section, or in a new
+// section after the text's last line that is not blank) or, without a
+// value, deleted. The value is written without blanks around it; one that
+// reading would change (held in a pair of quotes) is written in one more
+// pair, so that it reads back as it was.
+std::string iniTextChange(std::string_view text, const IniChange& change);
+std::string iniTextDeleteSection(std::string_view text, std::string_view section);
 std::string iniTextSectionNames(std::string_view text);
 bool iniTextSectionExists(std::string_view text, std::string_view section);
 bool iniTextKeyExists(std::string_view text, std::string_view section, std::string_view key);
 
 bool fileExists(const std::string& path);
+// Writes the content to a copy beside the file and then puts the copy in the
+// file's place; false, with the file untouched, when the copy cannot be
+// written in full.
+bool fileReplaceWhole(const std::string& path, const std::string& content);
 // The whole file; false when it cannot be read.
 bool fileReadAll(const std::string& path, std::string& content);
 // Opens a file for appending (creating it when missing) and closes it; false

@@ -31,6 +31,31 @@ inline std::string readFile(const std::string& path)
     return s;
 }
 
+// Fills a small disk with one file for as long as the object lives.
+class FullDisk {
+public:
+    explicit FullDisk(const std::string& disk) : path_(disk + (disk.back() == '\\' ? "" : "\\") + "fill.dat")
+    {
+        HANDLE f = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (f == INVALID_HANDLE_VALUE)
+            return;
+        // Big pieces first, then ever smaller ones for the last bytes.
+        const std::string block(64 * 1024, 'x');
+        for (DWORD piece = 64 * 1024; piece >= 1; piece /= 8) {
+            DWORD written = 0;
+            while (WriteFile(f, block.data(), piece, &written, nullptr) && written == piece)
+                ;
+        }
+        CloseHandle(f);
+    }
+    ~FullDisk() { DeleteFileA(path_.c_str()); }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    std::string path_;
+};
+
 inline const std::string kHeaderRow =
     "\"Date\",\"Time\",\"Computer\",\"IP Address\",\"MAC Address\",\"Folder Or Server IP\",\"Packet Size\","
     "\"# Packets\",\"# Streams\",\"RTT (TWL Server)\",\"Write Speed\",\"Units\",\"Read Speed\",\"Units\","

@@ -207,6 +207,8 @@ void debugWindowToggle()
     }
 }
 
+void generalDebugBoxShowClosed() { controlSetCheck(generalDebugBox, 0); }
+
 void debugWindowLabelClick()
 {
     controlSetCheck(generalDebugBox, debugWindowOn == 0 ? 1 : 0);

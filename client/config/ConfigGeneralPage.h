@@ -66,4 +66,6 @@ void continuousModeScroll(int code, int thumb);
 void waitTimeScroll(int code, int thumb);
 void testTypeSelChange();
 void debugWindowToggle();
+// Unticks the box (when the page is open) for a debug window that has gone.
+void generalDebugBoxShowClosed();
 void debugWindowLabelClick();

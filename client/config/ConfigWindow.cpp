@@ -145,10 +145,11 @@ EmailKind emailKindChecked()
     return EmailKind::None;
 }
 
-void writeKeys(const char* section, std::initializer_list<std::pair<const char*, std::string>> values)
+void addKeys(std::vector<IniChange>& changes, const char* section,
+             std::initializer_list<std::pair<const char*, std::string>> values)
 {
     for (const auto& [key, value] : values)
-        iniWrite(settingsFilePath, section, key, value);
+        changes.push_back({section, key, value});
 }
 
 } // namespace
@@ -243,19 +244,20 @@ LRESULT configFormOkClick()
     t.DiskCache = checkBoxIsChecked(generalCacheBox);
     t.UpdateCheck = checkBoxIsChecked(generalUpdateBox);
     t.PrinterTips = checkBoxIsChecked(generalPrintBox);
-    if (settingsWritable)
-        writeKeys(kDefaultSection, {
-            {"PacketSize(KB)", configNumberText(static_cast<double>(t.PacketSize) / static_cast<double>(units.kilo))},
-            {"Packets", std::to_string(t.Packets)},
-            {"BinaryDisplay", std::to_string(t.BinaryDisplay)},
-            {"Delete Test File", std::to_string(t.DeleteTestFile)},
-            {"PrinterTips", std::to_string(t.PrinterTips)},
-            {"SimTests", std::to_string(t.SimTests)},
-            {"ContTests", std::to_string(t.ContTests)},
-            {"DiskCache", std::to_string(t.DiskCache)},
-            {"UpdateCheck", std::to_string(t.UpdateCheck)},
-            {"WaitTime", std::to_string(t.WaitTime)},
-        });
+    // Both sections in one write of the file, once every value is read.
+    std::vector<IniChange> changes;
+    addKeys(changes, kDefaultSection, {
+        {"PacketSize(KB)", configNumberText(static_cast<double>(t.PacketSize) / static_cast<double>(units.kilo))},
+        {"Packets", std::to_string(t.Packets)},
+        {"BinaryDisplay", std::to_string(t.BinaryDisplay)},
+        {"Delete Test File", std::to_string(t.DeleteTestFile)},
+        {"PrinterTips", std::to_string(t.PrinterTips)},
+        {"SimTests", std::to_string(t.SimTests)},
+        {"ContTests", std::to_string(t.ContTests)},
+        {"DiskCache", std::to_string(t.DiskCache)},
+        {"UpdateCheck", std::to_string(t.UpdateCheck)},
+        {"WaitTime", std::to_string(t.WaitTime)},
+    });
 
     int both = 3;
     resultsClearFields(both);
@@ -273,19 +275,20 @@ LRESULT configFormOkClick()
     m.User = editGetText(emailUserEdit);
     m.Password = editGetText(emailPasswordEdit);
     m.Port = numberReadInt(editGetText(emailPortEdit));
+    addKeys(changes, kEmailSection, {
+        {"Notifications", std::to_string(m.EmailMode)},
+        {"Alert(Kb)", configNumberText(static_cast<double>(m.AlertThreshold) / static_cast<double>(units.kilo))},
+        {"Server", m.Server},
+        {"Port", std::to_string(m.Port)},
+        {"From", m.From},
+        {"To", m.To},
+        {"Authenticate", std::to_string(m.Authenticate)},
+        {"User", m.User},
+        // The current user's protected form, never the old scramble.
+        {"Password", passwordToSetting(m.Password, passwordScrambleKey)},
+    });
     if (settingsWritable)
-        writeKeys(kEmailSection, {
-            {"Notifications", std::to_string(m.EmailMode)},
-            {"Alert(Kb)", configNumberText(static_cast<double>(m.AlertThreshold) / static_cast<double>(units.kilo))},
-            {"Server", m.Server},
-            {"Port", std::to_string(m.Port)},
-            {"From", m.From},
-            {"To", m.To},
-            {"Authenticate", std::to_string(m.Authenticate)},
-            {"User", m.User},
-            // The current user's protected form, never the old scramble.
-            {"Password", passwordToSetting(m.Password, passwordScrambleKey)},
-        });
+        settingsWriteOrTell(changes);
 
     formClose(configWindow, 0);
     return 0;

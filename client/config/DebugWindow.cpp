@@ -1,6 +1,7 @@
 #include "DebugWindow.h"
 
 #include "App.h"
+#include "ConfigGeneralPage.h"
 #include "DebugLines.h"
 #include "MainWindow.h"
 #include "Settings.h"
@@ -40,14 +41,30 @@ LRESULT debugFormOnEvent(const FormEvent& e)
     return 0;
 }
 
+// Closed by any means (Alt+F4 too) is closed as by the General page's box.
+LRESULT debugFormOnMessage(HWND, UINT msg, WPARAM, LPARAM)
+{
+    if (msg == WM_DESTROY && debugWindowOn == 1) {
+        debugWindowOn = 0;
+        generalDebugBoxShowClosed();
+    }
+    return 0;
+}
+
+// The last line in view; a list without selection has no current line to show it.
+void showLastLine()
+{
+    SendMessageA(debugList, LB_SETTOPINDEX, static_cast<WPARAM>(listBoxCount(debugList) - 1), 0);
+}
+
 // No system menu: the window has no close box, and only the General page's
 // toggle opens and closes it.
 const FormSpec debugFormSpec = {
     "FORM_TARNWELL_DEBUGTWL_CLASS", "Debug Window", 0, 0, 493, 333,
     WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
     WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT | WS_EX_WINDOWEDGE, nullptr, false, SW_SHOWNORMAL, debugControls,
-    &debugWindow, debugFormWndProc, debugFormControlProc, nullptr, debugFormOnCreate, debugFormOnEvent, nullptr,
-    nullptr,
+    &debugWindow, debugFormWndProc, debugFormControlProc, nullptr, debugFormOnCreate, debugFormOnEvent,
+    debugFormOnMessage, nullptr,
 };
 
 DebugSystemInfo debugSystemInfo()
@@ -109,14 +126,16 @@ LRESULT debugCopyToClipboard()
 
 void debugTrace(const std::string& line)
 {
-    if (debugWindowOn == 1)
+    if (debugWindowOn == 1) {
         listBoxAdd(debugList, line);
+        showLastLine();
+    }
 }
 
 void debugTraceShowLast()
 {
     if (debugWindowOn == 1)
-        listBoxSetCurSel(debugList, listBoxCount(debugList) - 1);
+        showLastLine();
 }
 
 bool debugTraceLastBegins(const std::string& text)

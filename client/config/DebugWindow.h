@@ -12,8 +12,9 @@ enum : int {
     IDC_DEBUG_LIST = 1001,
 };
 
-// 1 while the debug window is meant to be open; changed only by the General
-// page's toggle, read by everything that adds trace lines. Never stored.
+// 1 while the debug window is meant to be open; changed by the General
+// page's toggle and by the window's going, read by everything that adds
+// trace lines. Never stored.
 extern int debugWindowOn;
 // The window's list; kept when the window goes, so adding to it then does nothing.
 extern HWND debugList;
@@ -28,7 +29,7 @@ LRESULT debugCopyToClipboard();
 
 // Adds a trace line while the window is open (user-interface thread only).
 void debugTrace(const std::string& line);
-// Makes the last line the current one.
+// Brings the last line into view (every added line is brought so as well).
 void debugTraceShowLast();
 // Whether the last line begins with the text; false while the window is closed.
 bool debugTraceLastBegins(const std::string& text);

@@ -33,16 +33,6 @@ const ControlSpec deviceNoteControls[] = {
     {"BUTTON", &deviceNoteCancelButton, IDC_DEVNOTE_CANCEL, "Cancel", 264, 144, 77, 25, kButton, 0, kFont, true, kNoColours, "", nullptr},
 };
 
-// The scan list's selected rows, in list order.
-std::vector<int> selectedRows()
-{
-    std::vector<int> rows;
-    for (int row = -1; (row = static_cast<int>(SendMessageA(netScanList, LVM_GETNEXTITEM, static_cast<WPARAM>(row),
-                                                            LVNI_SELECTED))) != -1;)
-        rows.push_back(row);
-    return rows;
-}
-
 LRESULT deviceNoteOnEvent(const FormEvent& e)
 {
     if (e.msg != WM_COMMAND || e.code != BN_CLICKED)
@@ -82,7 +72,7 @@ void deviceNoteBuildControls(HWND, CWindow&)
 
 LRESULT deviceNoteOnCreate(HWND form, INT_PTR)
 {
-    if (std::vector<int> rows = selectedRows(); rows.size() == 1) {
+    if (std::vector<int> rows = netScanSelectedRows(); rows.size() == 1) {
         editSetText(deviceNoteNote, listViewGetCellText(netScanList, rows[0], kNetScanColumnNote));
         editSetText(deviceNoteName, listViewGetCellText(netScanList, rows[0], kNetScanColumnName));
     }
@@ -94,7 +84,7 @@ LRESULT deviceNoteOnCreate(HWND form, INT_PTR)
 LRESULT deviceNoteOk(HWND form)
 {
     const std::string name = editGetText(deviceNoteName), note = editGetText(deviceNoteNote);
-    for (int row : selectedRows()) {
+    for (int row : netScanSelectedRows()) {
         listViewSetSubItemText(netScanList, row, kNetScanColumnName, name);
         listViewSetSubItemText(netScanList, row, kNetScanColumnNote, note);
     }

@@ -186,8 +186,10 @@ void placementWrite()
     if (!settingsWritable || !GetWindowRect(logViewerWindow, &r))
         return;
     const int values[4] = {r.right - r.left, r.bottom - r.top, r.left, r.top};
+    std::vector<IniChange> changes;
     for (int i = 0; i < 4; ++i)
-        iniWrite(settingsFilePath, kDefaultSection, kPlacementKeys[i], std::to_string(values[i]));
+        changes.push_back({kDefaultSection, kPlacementKeys[i], std::to_string(values[i])});
+    settingsWrite(changes);
 }
 
 void logViewerLoad()

@@ -2,6 +2,8 @@
 
 #include "fw_base.h"
 
+#include <algorithm>
+
 bool netScanIsComplete(bool startLoopEnded, int threadsStarted, int threadsDone)
 {
     return startLoopEnded && threadsDone >= threadsStarted;
@@ -56,5 +58,19 @@ std::vector<NetScanSetting> netScanDeviceSettings(const std::string& mac, const 
     std::vector<NetScanSetting> settings;
     settings.push_back({netScanNameKey(mac), name != originalName ? std::optional(name) : std::nullopt});
     settings.push_back({netScanNoteKey(mac), !note.empty() ? std::optional(note) : std::nullopt});
+    return settings;
+}
+
+std::vector<NetScanSetting> netScanEditedSettings(const std::vector<NetScanEditedRow>& edited)
+{
+    std::vector<NetScanSetting> settings;
+    std::vector<std::string> macs;
+    for (const NetScanEditedRow& r : edited) {
+        if (std::find(macs.begin(), macs.end(), r.mac) != macs.end())
+            continue;
+        macs.push_back(r.mac);
+        for (NetScanSetting& s : netScanDeviceSettings(r.mac, r.name, r.originalName, r.note))
+            settings.push_back(std::move(s));
+    }
     return settings;
 }

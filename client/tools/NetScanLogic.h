@@ -51,3 +51,13 @@ struct NetScanSetting {
 // default, so an emptied note or a name set back stays so at the next scan.
 std::vector<NetScanSetting> netScanDeviceSettings(const std::string& mac, const std::string& name,
                                                   const std::string& originalName, const std::string& note);
+
+// The cells of a row that the device note editor changed.
+struct NetScanEditedRow {
+    std::string mac, name, originalName, note;
+};
+// The keys that an Ok of the editor leaves: only the edited rows', each MAC
+// address's once, from its first edited row. Another row of the same device
+// (one MAC address, two IP addresses) keeps the cells it had and must not
+// undo the edit.
+std::vector<NetScanSetting> netScanEditedSettings(const std::vector<NetScanEditedRow>& edited);

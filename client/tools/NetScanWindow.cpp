@@ -105,6 +105,19 @@ void netScanStart(HWND form)
         scanWatched = 0;
 }
 
+} // namespace
+
+std::vector<int> netScanSelectedRows()
+{
+    std::vector<int> rows;
+    for (int row = -1; (row = static_cast<int>(SendMessageA(netScanList, LVM_GETNEXTITEM, static_cast<WPARAM>(row),
+                                                            LVNI_SELECTED))) != -1;)
+        rows.push_back(row);
+    return rows;
+}
+
+namespace {
+
 int markedRow()
 {
     int row = listViewGetSelectionMark(netScanList);
@@ -162,17 +175,18 @@ void netScanEditDevices(HWND form)
     }
     if (deviceNoteShow(form, 1, 0) != 1)
         return;
-    for (int row = 0, rows = listViewItemCount(netScanList); row < rows; ++row) {
+    // The editor changed the selected rows only.
+    std::vector<NetScanEditedRow> edited;
+    for (int row : netScanSelectedRows()) {
         auto cell = [row](int column) { return listViewGetCellText(netScanList, row, column); };
-        for (const NetScanSetting& s : netScanDeviceSettings(cell(kNetScanColumnMac), cell(kNetScanColumnName),
-                                                             cell(kNetScanColumnOriginalName),
-                                                             cell(kNetScanColumnNote))) {
-            if (s.value)
-                iniWrite(settingsFilePath, kNetworkScanSection, s.key, *s.value);
-            else
-                iniDeleteKey(settingsFilePath, kNetworkScanSection, s.key);
-        }
+        edited.push_back({cell(kNetScanColumnMac), cell(kNetScanColumnName), cell(kNetScanColumnOriginalName),
+                          cell(kNetScanColumnNote)});
     }
+    std::vector<IniChange> changes;
+    for (const NetScanSetting& s : netScanEditedSettings(edited))
+        changes.push_back({kNetworkScanSection, s.key, s.value});
+    if (!changes.empty())
+        settingsWriteOrTell(changes);
 }
 
 LRESULT netScanContextMenu(HWND form, HWND clicked)
@@ -203,6 +217,13 @@ LRESULT netScanOnEvent(const FormEvent& e)
     }
     if (e.msg != WM_COMMAND)
         return 0;
+    // The dialog-key handling turns Enter into IDOK before the list can
+    // activate its row: Enter on a selected row still opens the editor.
+    if (e.id == IDOK && !e.control && GetFocus() == netScanList) {
+        if (!netScanSelectedRows().empty())
+            netScanOnItemActivate(e.form);
+        return 0;
+    }
     if (!e.control && e.code == 0) {
         netScanOnMenuCommand(e.form, e.id);
         return 0;

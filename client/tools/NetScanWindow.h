@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <string>
+#include <vector>
 
 enum : int {
     IDC_NETSCAN_CLOSE = 2,        // "Cancel" while scanning, "Close" when complete
@@ -55,6 +56,9 @@ extern HWND netScanList;
 extern std::array<std::string, kNetScanHosts + 1> netScanResults;
 // Host threads of the running scan that have finished; 0 at its start.
 extern std::atomic<int> netScanDoneCount;
+
+// The list's selected rows, in list order.
+std::vector<int> netScanSelectedRows();
 
 INT_PTR netScanShow(HWND owner, int modal, INT_PTR value);
 void netScanBuildControls(HWND form, CWindow& cw);

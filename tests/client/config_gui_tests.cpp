@@ -208,6 +208,19 @@ std::string withoutLine(const std::string& text, const std::string& key)
     return text.substr(0, at) + text.substr(end);
 }
 
+// The text with each key's line holding its new value.
+std::string withValues(std::string text, const Values& values)
+{
+    for (const auto& [key, value] : values) {
+        std::size_t at = text.find("\r\n" + key + "=");
+        if (at == std::string::npos)
+            return "(no " + key + ")";
+        at += key.size() + 3;
+        text.replace(at, text.find("\r\n", at) - at, value);
+    }
+    return text;
+}
+
 std::string lineValue(const std::string& text, const std::string& key)
 {
     std::size_t at = text.find("\r\n" + key + "=");
@@ -285,6 +298,10 @@ TEST(ConfigDialog, SettingsGoThroughTheDialogAndOk)
 {
     const std::string secret = "s3cret";
     const std::string storedSecret = passwordToSetting(secret, "");
+    std::string longTo;
+    for (int i = 1; i <= 20; ++i)
+        longTo += (i > 1 ? ", " : "") + std::string("recipient") + std::to_string(i) + "@example-company.test";
+    auto longName = [](const std::string& head) { return head + std::string(600, 'n') + ".test"; };
     struct Case {
         const char* name;
         Values before;
@@ -338,6 +355,10 @@ TEST(ConfigDialog, SettingsGoThroughTheDialogAndOk)
          [](const Dialog& d) { ASSERT_TRUE(driverClick(d.g(IDC_GENERAL_BINARY))); },
          {{"BinaryDisplay", "1"}, {"PacketSize(KB)", "1024"}, {"Alert(Kb)", "2097151.99902344"}},
          "Streams:", "1,048,576"},
+        {"20 addresses in To and long server, sender and user names, kept whole",
+         {{"To", longTo}, {"Server", longName("mail")}, {"From", longName("from@")}, {"User", longName("user")}},
+         {{"to", longTo}, {"server", longName("mail")}, {"from", longName("from@")}, {"user", longName("user")}},
+         nullptr, {}, "Packets:", "1,000,000"},
         {"binary ticked, 1 Kbps, the server and its log-in",
          {{"Authenticate", "1"}, {"User", "me"}, {"Password", storedSecret}, {"Server", "mail.test"},
           {"Port", "2525"}, {"From", "a@x.test"}, {"To", "b@y.test"}},
@@ -392,7 +413,7 @@ TEST(ConfigDialog, NothingIsAppliedWithoutOk)
 {
     Install in = install("cfg_leave");
     std::string folder = testTempFolder("twc_cfg_leave");
-    // Ok would write 1000 and 11 here, and clear the results.
+    // Ok would write 11 here and the simultaneous test type, and clear the results.
     writeFile(in.ini(), settingsText({{"PacketSize(KB)", "1"}, {"Packets", "1"}, {"Notifications", "0"}}));
     Running r = startGraphical(in);
     ASSERT_NE(r.main, nullptr);
@@ -436,10 +457,11 @@ TEST(ConfigDialog, NothingIsAppliedWithoutOk)
         ASSERT_TRUE(gone(d.window));
         EXPECT_TRUE(driverWaitFor([&] { return driverIsEnabled(r.main); }));
         if (way == Way::Ok) {
-            EXPECT_NE(readFile(in.ini()), before);
+            // Every key Ok writes, with the values the steps chose, and nothing else.
+            EXPECT_EQ(readFile(in.ini()),
+                      withValues(before, {{"SimTests", "1"}, {"Notifications", "11"}}));
             expectSimultaneousMain(r);
-            EXPECT_NE(results(r), shown);
-            EXPECT_EQ(results(r)[10], "");
+            EXPECT_EQ(results(r), std::vector<std::string>(std::size(kResultFields)));
         } else {
             EXPECT_EQ(readFile(in.ini()), before);
             EXPECT_EQ(results(r), shown);
@@ -452,6 +474,58 @@ TEST(ConfigDialog, NothingIsAppliedWithoutOk)
     driverClose(r.main);
     EXPECT_EQ(driverWaitExit(r.p, kWait), 0);
     removeTree(noSlash(folder));
+}
+
+// A file deleted while the program runs gets its version back with the
+// next Ok, so that the next start keeps the e-mail settings; on a disk
+// without room Ok says that the file cannot be written and leaves it whole.
+TEST(ConfigDialog, OkKeepsTheVersionAndNeverCutsTheFile)
+{
+    {
+        Install in = install("cfg_version");
+        writeFile(in.ini(), settingsText({{"Server", "mail.test"}}));
+        Running r = startGraphical(in);
+        ASSERT_NE(r.main, nullptr);
+        ASSERT_TRUE(DeleteFileA(in.ini().c_str()));
+        Dialog d = openConfig(r);
+        ASSERT_NE(d.window, nullptr);
+        ASSERT_TRUE(driverClick(d.own(IDC_CONFIG_OK)));
+        ASSERT_TRUE(gone(d.window));
+        EXPECT_EQ(iniRead(in.ini(), kRegistrationSection, "Version", "(none)"), "3.5.0");
+        driverClose(r.main);
+        EXPECT_EQ(driverWaitExit(r.p, kWait), 0);
+        r = startGraphical(in);
+        ASSERT_NE(r.main, nullptr);
+        EXPECT_EQ(iniRead(in.ini(), kEmailSection, "Server", "(none)"), "mail.test");
+        driverClose(r.main);
+        EXPECT_EQ(driverWaitExit(r.p, kWait), 0);
+    }
+
+    const std::string disk = "Z:\\tmp\\tw-small-disk\\";
+    ASSERT_NE(GetFileAttributesA(disk.c_str()), INVALID_FILE_ATTRIBUTES) << "run the tests through scripts/test";
+    Install in;
+    in.dir = disk + "cfg_full\\";
+    removeTree(noSlash(in.dir));
+    ASSERT_TRUE(CreateDirectoryA(in.dir.c_str(), nullptr));
+    in.exe = in.dir + "Tarnwell.exe";
+    ASSERT_TRUE(CopyFileA(driverBinPath("Tarnwell.exe").c_str(), in.exe.c_str(), FALSE));
+    const std::string before = settingsText({{"To", std::string(5000, 't')}, {"DisplaySpeed", "3"}});
+    writeFile(in.ini(), before);
+    {
+        FullDisk full(disk);
+        Running r = startGraphical(in);
+        ASSERT_NE(r.main, nullptr);
+        Dialog d = openConfig(r);
+        ASSERT_NE(d.window, nullptr);
+        ASSERT_TRUE(driverClick(d.g(IDC_GENERAL_BINARY)));
+        ASSERT_TRUE(driverClick(d.own(IDC_CONFIG_OK)));
+        EXPECT_EQ(takeBox(r.p, kSettingsNotWritableCaption), settingsNotWritableText(in.ini()));
+        ASSERT_TRUE(gone(d.window));
+        EXPECT_EQ(readFile(in.ini()), before);
+        driverClose(r.main);
+        EXPECT_EQ(driverWaitExit(r.p, kWait), 0);
+    }
+    removeTree(noSlash(in.dir));
 }
 
 // /D1: the settings file is never written. A packet size of 1,001 bytes
@@ -694,7 +768,20 @@ bool clickLabel(HWND label)
 const std::regex kProbeComplete(
     R"(Timer Response = \d*\.\d\d ms     Sleep 0 = \d*\.\d\d ms     Sleep 1 = \d*\.\d\d ms     Sleep 10 = \d*\.\d\d ms)");
 const std::regex kProbeSoFar(
-    R"((Timer Response = \d*\.\d\d ms(     Sleep 0 = \d*\.\d\d ms(     Sleep 1 = \d*\.\d\d ms(     Sleep 10 = \d*\.\d\d ms)?)?)?)?)");
+    R"(Timer Response = \d*\.\d\d ms(     Sleep 0 = \d*\.\d\d ms(     Sleep 1 = \d*\.\d\d ms(     Sleep 10 = \d*\.\d\d ms)?)?)?)");
+
+// The probe's first step ends about 0.7 s after the program's start (a pause
+// of 0.2 s, then a sleep of 0.5 s); three seconds leave it a wide margin.
+bool probeHadItsTime(const DriverProcess& p)
+{
+    return driverWaitFor([&] {
+        FILETIME created{}, exited{}, kernel{}, user{}, now{};
+        GetProcessTimes(p.handle(), &created, &exited, &kernel, &user);
+        GetSystemTimeAsFileTime(&now);
+        auto ticks = [](const FILETIME& f) { return (static_cast<ULONGLONG>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+        return ticks(now) - ticks(created) >= 30000000ULL;
+    }, 10000);
+}
 
 } // namespace
 
@@ -711,6 +798,7 @@ TEST(DebugWindow, InformationLinesCopyAndTrace)
     writeFile(in.ini(), settingsText({{"Password", passwordToSetting(secret, "")}, {"Notifications", "1"}}));
     Running r = startGraphical(in);
     ASSERT_NE(r.main, nullptr);
+    ASSERT_TRUE(probeHadItsTime(r.p));
     Dialog d = openConfig(r);
     ASSERT_NE(d.window, nullptr);
     // The italic label ticks the box and opens the window.
@@ -843,19 +931,35 @@ TEST(DebugWindow, InformationLinesCopyAndTrace)
                     "Error Connecting to Server...");
     closesocket(closed);
     EXPECT_EQ(trace, (std::vector<std::string>{"", "Error: 57 - Device I/O error"}));
+    // Far more lines than the list shows: the last is in view.
+    const int count = driverListCount(list);
+    RECT last{}, client{};
+    ASSERT_NE(SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(count - 1), reinterpret_cast<LPARAM>(&last)),
+              LB_ERR);
+    GetClientRect(list, &client);
+    EXPECT_GT(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
+    EXPECT_TRUE(last.top >= client.top && last.bottom <= client.bottom)
+        << last.top << "-" << last.bottom << " of " << client.bottom;
 
-    // Closed and opened again: the information lines only, the probe now done.
+    // Closed by Alt+F4 it is closed as by the box, and one click opens it
+    // again: the information lines only, the probe now done.
     d = openConfig(r);
     ASSERT_NE(d.window, nullptr);
     EXPECT_TRUE(driverIsChecked(d.g(IDC_GENERAL_DEBUG)));
-    ASSERT_TRUE(driverClick(d.g(IDC_GENERAL_DEBUG)));
+    ASSERT_TRUE(driverForeground(debug));
+    driverKey(VK_F4, driverAlt);
     ASSERT_TRUE(gone(debug));
+    ASSERT_TRUE(afterPosted(r));
+    EXPECT_FALSE(driverIsChecked(d.g(IDC_GENERAL_DEBUG)));
     ASSERT_TRUE(driverClick(d.g(IDC_GENERAL_DEBUG)));
     debug = driverWaitWindow(r.p.pid(), kDebugClass, "Debug Window", kWait);
     ASSERT_NE(debug, nullptr);
     lines = driverListItems(driverFindChild(debug, IDC_DEBUG_LIST));
     EXPECT_EQ(lines.size(), expected.size());
     expectInformation(lines, kProbeComplete);
+    // The box closes it too.
+    ASSERT_TRUE(driverClick(d.g(IDC_GENERAL_DEBUG)));
+    ASSERT_TRUE(gone(debug));
     ASSERT_TRUE(driverClick(d.own(IDC_CONFIG_CANCEL)));
     ASSERT_TRUE(gone(d.window));
     driverClose(r.main);

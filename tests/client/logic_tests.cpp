@@ -197,6 +197,13 @@ TEST(Password, StoredProtectedAndReadBack)
     ASSERT_TRUE(CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.pbData), out.cbData), plain);
     LocalFree(out.pbData);
+    // A protected value changed in one digit past its header (the key's version, the
+    // signature's last) opens to nothing, never to its junk.
+    for (std::size_t at : {std::size_t{40}, stored.size() - 1}) {
+        std::string changed = stored;
+        changed[at] = changed[at] == '0' ? '1' : '0';
+        EXPECT_EQ(passwordFromSetting(changed, "40721"), "") << at;
+    }
     // A value the old program wrote still loads.
     EXPECT_EQ(passwordFromSetting("415657475446", "12345"), "secret");
     EXPECT_EQ(passwordToSetting("", "40721"), "");

@@ -436,7 +436,8 @@ TEST_F(NetworkScan, NamesAndNotesReachTheSettingsFileAsEdited)
     EXPECT_EQ(iniValue(prog, netScanNoteKey(nas.mac)), "Rack 2, top");
     EXPECT_EQ(iniValue(prog, netScanNameKey(nas.mac)), "<none>");  // the found name is not stored
 
-    // By the menu, on a selected row: 200 typed characters, of which the edit takes 180.
+    // By the menu, on a selected row: 200 typed characters, of which the edit
+    // takes 180; then a note in quotes, which stay.
     ASSERT_TRUE(driverListViewClickRow(list, rowOf(list, silent.ip)));
     ASSERT_TRUE(driverWaitFor([&] { return driverListViewSelection(list) == std::vector<int>{rowOf(list, silent.ip)}; }));
     ASSERT_TRUE(chooseFromMenu(prog, scan, kMenuEdit));
@@ -455,9 +456,11 @@ TEST_F(NetworkScan, NamesAndNotesReachTheSettingsFileAsEdited)
     ASSERT_TRUE(driverKey(VK_HOME));
     ASSERT_TRUE(driverWaitFor([&] { return SendMessageA(note, EM_GETSEL, 0, 0) == 0; }));
     EXPECT_EQ(driverText(note), typed.substr(0, 180));
+    const std::string quoted = "\"" + typed.substr(0, 178) + "\"";
+    ASSERT_TRUE(driverSetText(note, quoted));
     ASSERT_TRUE(driverClick(control(editor, IDC_DEVNOTE_OK)));
     ASSERT_TRUE(editorGone(editor));
-    EXPECT_EQ(iniValue(prog, netScanNoteKey(silent.mac)), typed.substr(0, 180));
+    EXPECT_EQ(iniValue(prog, netScanNoteKey(silent.mac)), quoted);
 
     // An emptied note and a name set back to the found one leave no key behind.
     ASSERT_TRUE(driverListViewDoubleClickRow(list, rowOf(list, nas.ip)));
@@ -476,14 +479,22 @@ TEST_F(NetworkScan, NamesAndNotesReachTheSettingsFileAsEdited)
     ASSERT_TRUE(editorGone(editor));
     EXPECT_FALSE(iniKeyExists(prog.in.ini(), kNetworkScanSection, netScanNoteKey(nas.mac)));
     EXPECT_FALSE(iniKeyExists(prog.in.ini(), kNetworkScanSection, netScanNameKey(printer.mac)));
-    EXPECT_EQ(iniValue(prog, netScanNoteKey(silent.mac)), typed.substr(0, 180));
+    EXPECT_EQ(iniValue(prog, netScanNoteKey(silent.mac)), quoted);
 
-    // Cancel and the close box change neither the cells nor the file.
+    // Cancel and the close box change neither the cells nor the file; Enter
+    // on the selected row opens the editor as a double click does.
     const std::string file = readFile(prog.in.ini());
     const std::vector<Row> rows = listRows(list);
     for (bool byCloseBox : {false, true}) {
-        SCOPED_TRACE(byCloseBox ? "close box" : "Cancel");
-        ASSERT_TRUE(driverListViewDoubleClickRow(list, rowOf(list, silent.ip)));
+        SCOPED_TRACE(byCloseBox ? "Enter, then the close box" : "double click, then Cancel");
+        if (byCloseBox) {
+            ASSERT_TRUE(driverListViewClickRow(list, rowOf(list, silent.ip)));
+            ASSERT_TRUE(driverWaitFor([&] { return driverFocus(scan) == list && driverListViewSelection(list) == std::vector<int>{rowOf(list, silent.ip)}; }));
+            ASSERT_TRUE(driverForeground(scan));
+            ASSERT_TRUE(driverKey(VK_RETURN));
+        } else {
+            ASSERT_TRUE(driverListViewDoubleClickRow(list, rowOf(list, silent.ip)));
+        }
         editor = waitEditor(prog);
         ASSERT_NE(editor, nullptr);
         ASSERT_TRUE(driverForeground(editor));
@@ -505,7 +516,7 @@ TEST_F(NetworkScan, NamesAndNotesReachTheSettingsFileAsEdited)
     std::vector<Row> expected = fixtureRows(printer.name);
     for (Row& r : expected)
         if (r.ip == silent.ip)
-            r.note = typed.substr(0, 180);
+            r.note = quoted;
     EXPECT_EQ(listRows(list), expected);
 }
 
@@ -540,6 +551,43 @@ TEST_F(NetworkScan, ClosedWhileItsThreadsStartTheNextScanWaitsForTheButton)
         EXPECT_EQ(rows[i].ip, expected[i].ip);
         EXPECT_EQ(rows[i].mac, expected[i].mac);
         EXPECT_EQ(rows[i].originalName, expected[i].originalName);
+    }
+}
+
+// Closed (now and then while it scans), opened again and refreshed, round
+// after round in one process: every scan that completes lists every device.
+TEST_F(NetworkScan, EveryScanOfManyRoundsListsTheDevices)
+{
+    auto addresses = [](HWND list) {
+        std::vector<std::string> found;
+        for (const Row& r : listRows(list))
+            found.push_back(r.ip + " " + r.mac);
+        return found;
+    };
+    std::vector<std::string> expected;
+    for (const Device& d : devices())
+        expected.push_back(d.ip + " " + d.mac);
+    for (int round = 1; round <= 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (scan && IsWindow(scan)) {
+            ASSERT_TRUE(driverClick(control(scan, IDC_NETSCAN_CLOSE)));
+            ASSERT_TRUE(driverWaitFor([&] { return !IsWindow(scan); }));
+        }
+        ASSERT_TRUE(driverWaitFor([] { return networkEnabled(prog); }, kScanWait));
+        scan = openScan(prog);
+        ASSERT_NE(scan, nullptr);
+        if (round % 3 == 0) {
+            // Cancel while its threads start; the next round opens it again.
+            ASSERT_TRUE(driverClick(control(scan, IDC_NETSCAN_CLOSE)));
+            ASSERT_TRUE(driverWaitFor([&] { return !IsWindow(scan); }));
+            continue;
+        }
+        ASSERT_TRUE(waitComplete(scan)) << driverText(control(scan, IDC_NETSCAN_STATUS));
+        EXPECT_EQ(addresses(control(scan, IDC_NETSCAN_LIST)), expected);
+        ASSERT_TRUE(driverClick(control(scan, IDC_NETSCAN_REFRESH)));
+        ASSERT_TRUE(driverWaitText(control(scan, IDC_NETSCAN_STATUS), "Scanning Network..."));
+        ASSERT_TRUE(waitComplete(scan)) << driverText(control(scan, IDC_NETSCAN_STATUS));
+        EXPECT_EQ(addresses(control(scan, IDC_NETSCAN_LIST)), expected);
     }
 }
 

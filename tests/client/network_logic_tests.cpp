@@ -265,3 +265,22 @@ TEST(NetScanDeviceSettings, StoredOrRemoved)
         EXPECT_EQ(s[1].value, c.noteValue) << c.note;
     }
 }
+
+// One device with two addresses shows as two rows with one MAC address: an
+// edit of one row is written once, from that row, and the other row, which
+// still holds what the file had, neither undoes it nor adds keys of its own.
+TEST(NetScanEditedSettings, EachMacAddressOnceFromItsEditedRow)
+{
+    const std::vector<NetScanEditedRow> edited = {
+        {"02-00-00-00-00-21", "Office Printer", "found.test", "Room 4"},
+        {"02-00-00-00-00-21", "found.test", "found.test", ""},
+        {"02-00-00-00-00-30", "", "[Unknown Device]", "Lobby"},
+    };
+    const std::vector<NetScanSetting> settings = netScanEditedSettings(edited);
+    std::vector<std::string> written;
+    for (const NetScanSetting& s : settings)
+        written.push_back(s.key + "=" + s.value.value_or("(deleted)"));
+    EXPECT_EQ(written, (std::vector<std::string>{"02-00-00-00-00-21_Name=Office Printer", "02-00-00-00-00-21_Note=Room 4",
+                                                 "02-00-00-00-00-30_Name=", "02-00-00-00-00-30_Note=Lobby"}));
+    EXPECT_TRUE(netScanEditedSettings({}).empty());
+}

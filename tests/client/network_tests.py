@@ -48,7 +48,7 @@ HOSTS = [
     (30, "02:00:00:00:d0:30", "", False),
 ]
 BRIDGE = "twscan0"
-RUN_WAIT = 240
+RUN_WAIT = 600
 PR_SET_PDEATHSIG = 1
 
 

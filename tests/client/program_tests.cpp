@@ -533,28 +533,6 @@ TEST(FolderRuns, AFullDiskGivesAFailureRowNeverASpeed)
 
 namespace {
 
-// Fills the small disk with one file for as long as the object lives.
-class FullDisk {
-public:
-    explicit FullDisk(const std::string& disk) : path_(disk + "\\fill.dat")
-    {
-        HANDLE f = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (f == INVALID_HANDLE_VALUE)
-            return;
-        const std::string block(64 * 1024, 'x');
-        DWORD written = 0;
-        while (WriteFile(f, block.data(), static_cast<DWORD>(block.size()), &written, nullptr) && written == block.size())
-            ;
-        CloseHandle(f);
-    }
-    ~FullDisk() { DeleteFileA(path_.c_str()); }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
-
-private:
-    std::string path_;
-};
-
 constexpr const char* kSmallDisk = "Z:\\tmp\\tw-small-disk";
 
 } // namespace

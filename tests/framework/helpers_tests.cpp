@@ -223,9 +223,9 @@ TEST_F(IniFiles, ReadWriteAndDelete)
     DeleteFileA(f.c_str());
     EXPECT_EQ(iniRead(f, "S", "K", "dflt"), "dflt");
     EXPECT_NE(iniWrite(f, "S", "K", "value"), 0);
-    EXPECT_NE(iniWrite(f, "S", "Long", std::string(600, 'x')), 0);
+    EXPECT_NE(iniWrite(f, "S", "Long", std::string(20000, 'x')), 0);
     EXPECT_EQ(iniRead(f, "S", "K", ""), "value");
-    EXPECT_EQ(iniRead(f, "S", "Long", ""), std::string(511, 'x'));
+    EXPECT_EQ(iniRead(f, "S", "Long", ""), std::string(20000, 'x'));
     EXPECT_EQ(iniKeyExists(f, "S", "K"), 1);
     iniDeleteKey(f, "S", "K");
     EXPECT_EQ(iniKeyExists(f, "S", "K"), 0);
@@ -236,6 +236,73 @@ TEST_F(IniFiles, ReadWriteAndDelete)
     DeleteFileA(missing.c_str());
     EXPECT_EQ(iniDeleteKey(missing, "S", "K"), 0);
     EXPECT_FALSE(fileExists(missing));
+}
+
+// Values come back as written, quotes and all, while a hand-written pair of
+// quotes around a value is read away as the profile functions do; a default
+// comes back as given.
+TEST_F(IniFiles, ValuesReadBackAsWritten)
+{
+    std::string f = write("q.ini", "[S]\r\nHand=\"quoted\"\r\nSingle='x'\r\nOpen=\"half\r\n  Blanks  =  a b  \r\n");
+    const std::string written[] = {"\"quoted\"", "'x'", "\"", "\"\"", "a \"b\" c", "plain"};
+    for (const std::string& v : written) {
+        SCOPED_TRACE(v);
+        ASSERT_NE(iniWrite(f, "S", "W", v), 0);
+        EXPECT_EQ(iniRead(f, "S", "W", ""), v);
+    }
+    EXPECT_EQ(iniRead(f, "S", "Hand", ""), "quoted");
+    EXPECT_EQ(iniRead(f, "S", "Single", ""), "x");
+    EXPECT_EQ(iniRead(f, "S", "Open", ""), "\"half");
+    EXPECT_EQ(iniRead(f, "s", "BLANKS", ""), "a b");
+    EXPECT_EQ(iniRead(f, "S", "Missing", "\"found\" "), "\"found\" ");
+}
+
+// Each change goes into its own section, in place or at its section's end.
+TEST(IniText, ChangesKeepTheRestOfTheText)
+{
+    const std::string text = "[A]\r\nx=1\r\n\r\n[B]\r\ny=2";
+    struct Case {
+        IniChange change;
+        std::string result;
+    } cases[] = {
+        {{"a", "X", "5"}, "[A]\r\nx=5\r\n\r\n[B]\r\ny=2"},
+        {{"A", "z", "3"}, "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2"},
+        {{"B", "z", "3"}, "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\nz=3\r\n"},
+        {{"C", "z", "3"}, "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n[C]\r\nz=3\r\n"},
+        {{"B", "z", "  blanks  "}, "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\nz=blanks\r\n"},
+        {{"A", "x", std::nullopt}, "[A]\r\n\r\n[B]\r\ny=2"},
+        {{"C", "x", std::nullopt}, text},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change.section + "/" + c.change.key);
+        EXPECT_EQ(iniTextChange(text, c.change), c.result);
+    }
+    EXPECT_EQ(iniTextChange("[A]\r\nx=1\r\n\r\n\r\n", {"C", "z", "3"}), "[A]\r\nx=1\r\n[C]\r\nz=3\r\n");
+    EXPECT_EQ(iniTextDeleteSection(text, "a"), "[B]\r\ny=2");
+    EXPECT_EQ(iniTextDeleteSection(text, "B"), "[A]\r\nx=1\r\n\r\n");
+}
+
+// On a disk with no room left a write fails and the file stays whole, with
+// no copy left beside it.
+TEST_F(IniFiles, AFullDiskLeavesTheFileAsItWas)
+{
+    const std::string disk = "Z:\\tmp\\tw-small-disk\\";
+    ASSERT_NE(GetFileAttributesA(disk.c_str()), INVALID_FILE_ATTRIBUTES) << "run the tests through scripts/test";
+    const std::string f = disk + "full.ini";
+    std::string before = "[Registration Information]\r\nVersion=3.5.0\r\n[Default Settings]\r\n";
+    for (int i = 0; i < 400; ++i)
+        before += "Key" + std::to_string(i) + "=" + std::string(20, 'v') + "\r\n";
+    writeFile(f, before);
+    {
+        FullDisk full(disk);
+        EXPECT_EQ(iniWrite(f, "Default Settings", "Added", std::string(9000, 'n')), 0);
+        EXPECT_EQ(iniDeleteKey(f, "Default Settings", "Key0"), 0);
+        EXPECT_EQ(readFile(f), before);
+        EXPECT_FALSE(fileExists(f + ".new"));
+    }
+    EXPECT_NE(iniWrite(f, "Default Settings", "Added", "1"), 0);
+    EXPECT_EQ(iniRead(f, "Default Settings", "Added", ""), "1");
+    DeleteFileA(f.c_str());
 }
 
 TEST(Registry, ReadsBoundedStringsOnly)
