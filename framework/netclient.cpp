@@ -8,7 +8,40 @@
 #include <cstring>
 #include <vector>
 
-int tcpOpen(const std::string& host, int port, int waitMs, SOCKET& out)
+namespace {
+
+// connect, given at most waitMs: the socket goes non-blocking for it and back.
+void connectWithin(SOCKET s, const sockaddr_in& to, int waitMs, int& socketError)
+{
+    u_long nonBlocking = 1;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
+    socketError = 0;
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == SOCKET_ERROR) {
+        socketError = WSAGetLastError();
+        if (socketError == WSAEWOULDBLOCK) {
+            fd_set done, failed;
+            FD_ZERO(&done);
+            FD_ZERO(&failed);
+            FD_SET(s, &done);
+            FD_SET(s, &failed);
+            const int wait = waitMs > 0 ? waitMs : 0;
+            timeval limit{wait / 1000, wait % 1000 * 1000};
+            const int ready = select(0, nullptr, &done, &failed, &limit);
+            socketError = ready == 0 ? WSAETIMEDOUT : ready < 0 ? WSAGetLastError() : 0;
+            if (ready > 0 && !FD_ISSET(s, &done)) {
+                int code = 0, size = sizeof code;
+                getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &size);
+                socketError = code != 0 ? code : WSAECONNREFUSED;
+            }
+        }
+    }
+    nonBlocking = 0;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
+}
+
+} // namespace
+
+int tcpOpen(const std::string& host, int port, int waitMs, SOCKET& out, bool connectWithinWait)
 {
     out = INVALID_SOCKET;
     if (!winsockStartup() || port < 1 || port > 65535)
@@ -32,10 +65,14 @@ int tcpOpen(const std::string& host, int port, int waitMs, SOCKET& out)
     DWORD wait = static_cast<DWORD>(waitMs);
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
     setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
-    if (::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == SOCKET_ERROR) {
-        int number = errorNumberFromSocket(WSAGetLastError());
+    int socketError = 0;
+    if (connectWithinWait)
+        connectWithin(s, to, waitMs, socketError);
+    else if (::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == SOCKET_ERROR)
+        socketError = WSAGetLastError();
+    if (socketError != 0) {
         closesocket(s);
-        return number;
+        return errorNumberFromSocket(socketError);
     }
     out = s;
     return 0;

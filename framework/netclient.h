@@ -9,10 +9,12 @@
 #include <string_view>
 
 // Connects to host:port over TCP with every later send and receive waiting
-// at most waitMs (the connect itself takes the system's time). 0 and the
-// socket, or the error number of the failed step: 57 for a name that does
-// not resolve or a port outside 1 to 65535.
-int tcpOpen(const std::string& host, int port, int waitMs, SOCKET& out);
+// at most waitMs; the connect itself takes the system's time unless
+// connectWithinWait bounds it by waitMs too (a host that drops the first
+// packets holds the system's connect for minutes). 0 and the socket, or the
+// error number of the failed step: 57 for a name that does not resolve, a
+// port outside 1 to 65535 or a connect that ran out of time.
+int tcpOpen(const std::string& host, int port, int waitMs, SOCKET& out, bool connectWithinWait = false);
 
 // The whole text, in as many sends as the system needs; false on failure.
 bool tcpSendAll(SOCKET s, std::string_view text);
