@@ -640,12 +640,13 @@ void resultsFileOpen()
                         kResultsFileExtension, 0, true))
         return;
     std::string text;
-    if (!fileReadAll(name, text)) {
+    if (!fileReadAll(name, text, kResultsFileMost)) {
         msgBox("Error reading file..." + errorNumberAndText(errorNumberFromSystem(GetLastError())), "File Error", 0,
                mainWindow);
         return;
     }
-    const std::optional<ShownResults> opened = resultsFileRead(text, mainFormShownResults());
+    const std::optional<ShownResults> opened =
+        text.size() > kResultsFileMost ? std::nullopt : resultsFileRead(text, mainFormShownResults());
     if (!opened) {
         msgBox(resultsFileRefusedText(name), "File Error", 0, mainWindow);
         return;

@@ -2,6 +2,7 @@
 // case and with blanks trimmed, as the system's profile functions match them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,10 @@ bool iniTextSectionExists(std::string_view text, std::string_view section);
 bool iniTextKeyExists(std::string_view text, std::string_view section, std::string_view key);
 
 bool fileExists(const std::string& path);
-// The whole file; false when it cannot be read.
-bool fileReadAll(const std::string& path, std::string& content);
+// The whole file; false when it cannot be opened or a read fails part-way
+// (GetLastError then tells why). A file of more than `most` bytes is read
+// only to most + 1 of them, so that the caller sees it is longer.
+bool fileReadAll(const std::string& path, std::string& content, std::size_t most = SIZE_MAX);
 // Opens a file for appending (creating it when missing) and closes it; false
 // when it cannot be opened so.
 bool fileAppendOpen(const std::string& path);

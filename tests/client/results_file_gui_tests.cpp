@@ -231,6 +231,18 @@ TEST(ResultsFile, SaveWritesTheShownResultsAndOpenReadsThemBack)
     writeFile(notOurs, "\"Computer:\",\"X\"\r\n\"Packets:\",\"3\"\r\n");
     const std::string empty = in.dir + "empty.csv";
     writeFile(empty, "");
+    // Far larger than any results file, with a results file's first line; sparse, so it costs no disk.
+    const std::string hugeFolder = testTempFolder("twc_rf_huge");
+    const std::string huge = hugeFolder + "huge.csv";
+    writeFile(huge, "\"Computer Name:\",\"X\"\r\n");
+    {
+        HANDLE h = CreateFileA(huge.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER size;
+        size.QuadPart = 600LL << 20;
+        ASSERT_TRUE(SetFilePointerEx(h, size, nullptr, FILE_BEGIN) && SetEndOfFile(h));
+        CloseHandle(h);
+    }
     struct Case {
         const char* name;
         std::string path;
@@ -248,6 +260,7 @@ TEST(ResultsFile, SaveWritesTheShownResultsAndOpenReadsThemBack)
         {"another first label", notOurs,
          "Error reading file (" + notOurs + ")... This file is not a Tarnwell file."},
         {"an empty file", empty, "Error reading file (" + empty + ")... This file is not a Tarnwell file."},
+        {"a file of 600 MB", huge, "Error reading file (" + huge + ")... This file is not a Tarnwell file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,6 +308,7 @@ TEST(ResultsFile, SaveWritesTheShownResultsAndOpenReadsThemBack)
     driverClose(r.form);
     EXPECT_EQ(driverWaitExit(r.p, kWait), 0);
     removeTree(noSlash(folder));
+    removeTree(noSlash(hugeFolder));
 }
 
 TEST(ResultsFile, SaveExtensionAndFileErrors)
