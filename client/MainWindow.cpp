@@ -608,8 +608,9 @@ void mainFormShowOpenedResults(const ShownResults& s)
 void resultsFileSave()
 {
     std::string name = iniRead(settingsFilePath, kDefaultSection, kLastFileKey, "");
+    // The dialog opens where "TWL Log.csv" lives: replacing a file is asked first.
     if (!fileSaveDialog(mainWindow, "Save File", name, fileFolderOf(name), kResultsFileFilter,
-                        kResultsFileExtension, 0, true))
+                        kResultsFileExtension, OFN_EXPLORER | OFN_ENABLESIZING | OFN_OVERWRITEPROMPT, true))
         return;
     const std::string text = resultsFileText(mainFormShownResults());
     HANDLE f = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

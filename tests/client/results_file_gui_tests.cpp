@@ -65,6 +65,19 @@ std::string takeMessage(const Running& r, const std::string& caption)
     return text;
 }
 
+// The question the save dialog asks before it replaces a file; null when none came.
+HWND waitReplaceQuestion(const Running& r, HWND saving)
+{
+    HWND question = nullptr;
+    driverWaitFor([&] {
+        for (HWND w : driverTopWindows(r.p.pid()))
+            if (w != saving && driverText(w) == "Save File" && hasChild(w, IDNO))
+                question = w;
+        return question != nullptr;
+    }, kWait);
+    return question;
+}
+
 // What a file dialog offers when it opens: the name in its name box and the
 // folder (its last part) it looks in.
 struct Offered {
@@ -81,8 +94,11 @@ std::string fileCommand(const Running& r, int tool, const std::string& caption, 
     HWND dialog = waitFileDialog(r, caption);
     if (offered && dialog)
         *offered = {driverText(driverFileDialogNameBox(dialog)), driverText(driverFindChild(dialog, kLookIn))};
+    const bool replacing = tool == IDC_MAIN_TB_SAVE && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (!dialog || !driverFileDialogChoose(dialog, path))
         return "(no dialog)";
+    if (replacing && !driverPressButton(waitReplaceQuestion(r, dialog), IDYES))
+        return "(not asked before replacing)";
     return boxCaption.empty() ? "" : takeMessage(r, boxCaption);
 }
 
@@ -342,6 +358,32 @@ TEST(ResultsFile, SaveExtensionAndFileErrors)
     ASSERT_EQ(names.size(), 1u);
     EXPECT_TRUE(names[0] == "plain.csv" || names[0] == "plain.CSV") << names[0];
     EXPECT_EQ(readFile(files + names[0]), expectedFile(r));
+
+    // Save over a file asks first: No goes back to the dialog and leaves the
+    // file, Yes replaces it.
+    const std::string existing = files + "TWL Log.csv";
+    const std::string log = kHeaderRow + "\"a logged row\"\r\n";
+    writeFile(existing, log);
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+        ASSERT_TRUE(r.tool(IDC_MAIN_TB_SAVE));
+        HWND saving = waitFileDialog(r, "Save File");
+        ASSERT_NE(saving, nullptr);
+        ASSERT_TRUE(driverFileDialogChoose(saving, existing));
+        HWND prompt = waitReplaceQuestion(r, saving);
+        ASSERT_NE(prompt, nullptr) << "no question before the file was replaced";
+        ASSERT_TRUE(driverPressButton(prompt, answer));
+        if (answer == IDNO) {
+            ASSERT_TRUE(driverWaitFor([&] { return !IsWindow(prompt); }));
+            EXPECT_TRUE(IsWindow(saving) && driverFileDialogNameBox(saving));
+            ASSERT_TRUE(driverPressButton(saving, IDCANCEL));
+            ASSERT_TRUE(driverWaitFor([&] { return !IsWindow(saving); }));
+            EXPECT_EQ(readFile(existing), log);
+        } else {
+            EXPECT_EQ(takeMessage(r, "Save File"), "File Saved Successfully.");
+            EXPECT_EQ(readFile(existing), expectedFile(r));
+        }
+    }
 
     // A file held open by another program cannot be written or read.
     const std::string held = files + "held.csv";
