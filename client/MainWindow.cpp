@@ -681,15 +681,17 @@ void resultsPrint()
     dialog.Flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION | PD_HIDEPRINTTOFILE;
     dialog.nCopies = 1;
     const bool chosen = PrintDlgA(&dialog) && dialog.hDC;
-    if (chosen)
-        reportPrint(dialog.hDC, reportLines(mainFormShownResults(), testSettings.PrinterTips == 1));
+    const DWORD failed =
+        chosen ? reportPrint(dialog.hDC, reportLines(mainFormShownResults(), testSettings.PrinterTips == 1)) : 0;
     if (dialog.hDC)
         DeleteDC(dialog.hDC);
     if (dialog.hDevMode)
         GlobalFree(dialog.hDevMode);
     if (dialog.hDevNames)
         GlobalFree(dialog.hDevNames);
-    if (chosen)
+    if (failed != 0)
+        msgBox(reportNotPrintedText(failed), "Print Error", 0, mainWindow);
+    else if (chosen)
         controlSetFocus(mainStartButton);
 }
 

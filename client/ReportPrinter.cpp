@@ -74,7 +74,18 @@ struct FontKept {
 
 } // namespace
 
-bool reportPrint(HDC printer, const std::vector<ReportLine>& lines)
+namespace {
+
+// The code of a print step that failed; a spooler that set none still failed.
+DWORD failedStep()
+{
+    const DWORD code = GetLastError();
+    return code != 0 ? code : ERROR_PRINT_CANCELLED;
+}
+
+} // namespace
+
+DWORD reportPrint(HDC printer, const std::vector<ReportLine>& lines)
 {
     ReportFonts fonts(printer);
     const FontKept kept{printer, GetCurrentObject(printer, OBJ_FONT)};
@@ -83,15 +94,17 @@ bool reportPrint(HDC printer, const std::vector<ReportLine>& lines)
     DOCINFOA doc{};
     doc.cbSize = sizeof doc;
     doc.lpszDocName = "Tarnwell Results";
+    SetLastError(0);
     if (StartDocA(printer, &doc) <= 0)
-        return false;
+        return failedStep();
     SetBkMode(printer, TRANSPARENT);
     SetTextColor(printer, RGB(0, 0, 0));
     std::size_t next = 0;
     for (int page = 0; page < layout.pages; ++page) {
         if (StartPage(printer) <= 0) {
+            const DWORD code = failedStep();
             AbortDoc(printer);
-            return false;
+            return code;
         }
         for (; next < layout.runs.size() && layout.runs[next].page == page; ++next) {
             const ReportPlacement& p = layout.runs[next];
@@ -99,9 +112,24 @@ bool reportPrint(HDC printer, const std::vector<ReportLine>& lines)
             TextOutA(printer, p.x, p.y, p.run->text.data(), static_cast<int>(p.run->text.size()));
         }
         if (EndPage(printer) <= 0) {
+            const DWORD code = failedStep();
             AbortDoc(printer);
-            return false;
+            return code;
         }
     }
-    return EndDoc(printer) > 0;
+    return EndDoc(printer) > 0 ? 0 : failedStep();
+}
+
+std::string reportNotPrintedText(DWORD systemCode)
+{
+    char* text = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   systemCode, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string reason = text ? text : "";
+    LocalFree(text);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
+        reason.pop_back();
+    if (reason.empty())
+        reason = "Error " + std::to_string(systemCode);
+    return "The results were not printed. (" + std::to_string(systemCode) + ") " + reason;
 }
