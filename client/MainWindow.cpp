@@ -699,6 +699,12 @@ void resultsPrint()
 
 void mainToolbarCommand(int id)
 {
+    // Clicks that came before a command's dialog was up reach the toolbar
+    // inside that dialog's loop: until the command ends they are dropped.
+    static bool running = false;
+    if (running)
+        return;
+    running = true;
     switch (id) {
     case IDC_MAIN_TB_OPEN:
         resultsFileOpen();
@@ -725,6 +731,7 @@ void mainToolbarCommand(int id)
     default:
         break;
     }
+    running = false;
 }
 
 SIZE mainFormSizeFor(const std::string& editionText, SIZE size)

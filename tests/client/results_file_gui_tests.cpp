@@ -52,10 +52,14 @@ HWND waitFileDialog(const Running& r, const std::string& caption)
 // The text of the message box so captioned, after OK is pressed on it; "" when none came.
 std::string takeMessage(const Running& r, const std::string& caption)
 {
+    // Among the windows so captioned, which may include a file dialog on its way out.
     HWND box = nullptr;
     driverWaitFor([&] {
-        box = driverFindMessageBox(r.p.pid(), caption);
-        return box && hasChild(box, 0xFFFF) && !driverFileDialogNameBox(box);
+        for (HWND w : driverTopWindows(r.p.pid()))
+            if (driverText(w) == caption && driverIsVisible(w) && hasChild(w, 0xFFFF) && !hasChild(w, IDNO) &&
+                !driverFileDialogNameBox(w))
+                box = w;
+        return box != nullptr;
     }, kWait);
     if (!box)
         return "";
@@ -319,6 +323,25 @@ TEST(ResultsFile, SaveWritesTheShownResultsAndOpenReadsThemBack)
         EXPECT_TRUE(r.toolEnabled(IDC_MAIN_TB_SAVE));
         EXPECT_TRUE(driverIsEnabled(r.field(IDC_MAIN_CLEAR_RESULTS)));
         EXPECT_EQ(lastFile(in), c.path);
+    }
+
+    // Two clicks before the dialog is up: one dialog, and once the window has
+    // taken both clicks, still one.
+    for (int tool : {IDC_MAIN_TB_OPEN, IDC_MAIN_TB_SAVE}) {
+        const char* caption = tool == IDC_MAIN_TB_OPEN ? "Open File" : "Save File";
+        SCOPED_TRACE(caption);
+        ASSERT_TRUE(r.tool(tool) && r.tool(tool));
+        HWND dialog = waitFileDialog(r, caption);
+        ASSERT_NE(dialog, nullptr);
+        WaitForInputIdle(r.p.handle(), kWait);
+        int dialogs = 0;
+        for (HWND w : driverTopWindows(r.p.pid()))
+            dialogs += driverText(w) == caption && driverFileDialogNameBox(w) ? 1 : 0;
+        EXPECT_EQ(dialogs, 1);
+        for (HWND w : driverTopWindows(r.p.pid()))
+            if (driverText(w) == caption && driverFileDialogNameBox(w))
+                driverPressButton(w, IDCANCEL);
+        ASSERT_TRUE(driverWaitFor([&] { return !driverFindMessageBox(r.p.pid(), caption); }));
     }
 
     driverClose(r.form);
