@@ -30,6 +30,7 @@ WINE_RUN = os.path.join(SOURCE, "tests", "harness", "wine-run")
 CLIENT_EXE = os.path.join(BUILD, "bin", "Tarnwell.exe")
 TWDRIVE = os.path.join(BUILD, "bin", "twdrive.exe")
 GOLDEN = os.path.join(SOURCE, "tests", "client", "email_results.golden.html")
+PEER = os.path.join(SOURCE, "tests", "peers", "fake_peer.py")
 WAIT = 90  # a cold Wine start can take most of a minute
 
 MAIN_CLASS = "FORM_TARNWELL_MAINTWL_CLASS:"
@@ -38,7 +39,7 @@ USER, PASSWORD = "tw-user", "tw-pass"
 SENDER, RECIPIENTS = "tarnwell@lab.test", "ops@lab.test, boss@lab.test"
 SCRAMBLE_KEY = "40721"  # the build's password key (client/CMakeLists.txt)
 RESULTS, ALERT = "Tarnwell Results", "Tarnwell ALERT!!  Results are below 100,000 bps"
-REFUSED = "530 5.7.0 Authentication required"
+REFUSED = "535 5.7.8 Authentication credentials invalid"  # the refused login's own reply
 REFUSED_MESSAGE = "554 5.7.1 Refused for the test"
 COMM_ERROR = 69
 COMPUTER_FIELD, IP_FIELD, MAC_FIELD = 2, 3, 4
@@ -135,6 +136,32 @@ class Client:
 
     def log_row(self):
         return log_rows(os.path.join(self.dir, "TWL Log.csv"))[-1]
+
+
+def read_text(path):
+    with open(path) as f:
+        return f.read()
+
+
+class FakePeer:
+    """The test-protocol peer on 127.0.0.1 while the block runs; its port."""
+
+    def __init__(self, *args):
+        self.dir = program_folder(CLIENT_EXE)
+        self.ready = os.path.join(self.dir, "port")
+        self.proc = subprocess.Popen([sys.executable, PEER, "--ready", self.ready, "--record",
+                                      os.path.join(self.dir, "record.txt"), "--seconds", str(WAIT * 2)] + list(args))
+
+    def __enter__(self):
+        port = wait_for(lambda: os.path.exists(self.ready) and read_text(self.ready).strip(), 10)
+        if not port:
+            self.proc.kill()
+            raise RuntimeError("the fake peer did not start")
+        return int(port)
+
+    def __exit__(self, *exc):
+        self.proc.terminate()
+        self.proc.wait(timeout=WAIT)
 
 
 def html_lines(message):
@@ -270,6 +297,28 @@ class EmailProgramTests(unittest.TestCase):
         finally:
             client.close()
         self.assertEqual(self.box.count(), first + 2)
+
+    def test_alert_is_decided_once_from_the_kind_emailed(self):
+        """Log 4 shows all three kinds in turn and ends on Average; the first
+        packet is held 2 s, so its write is the Minimum, far below the others.
+        Only an Average below the threshold alerts."""
+        for threshold, alert in ((8000000, False), (1000000000, True)):
+            with self.subTest(threshold=threshold):
+                first = self.box.count()
+                with FakePeer("--first-pause", "2") as port:
+                    client = Client(settings(self.port), ["/D3", "(127.0.0.1:%d,0,1000000,4,0,0,0,1,%d,4)" % (
+                        port, threshold)])
+                    self.assertEqual(client.wait(), 0)
+                rows = log_rows(os.path.join(client.dir, "TWL Log.csv"))[-3:]
+                self.assertEqual([r[16] for r in rows], [" (Average)", " (Maximum)", " (Minimum)"])
+                write_minimum, write_average = float(rows[2][10].replace(",", "")), float(rows[0][10].replace(",", ""))
+                self.assertLess(write_minimum, threshold / 1e6)
+                self.assertEqual(write_average > threshold / 1e6, not alert, rows[0])
+                if alert:
+                    got = self.box.message(first)
+                    self.assertIsNotNone(got, "no alert came")
+                    self.check_envelope(got, "Tarnwell ALERT!!  Results are below 1,000,000,000 bps")
+                self.assertEqual(self.box.count(), first + (1 if alert else 0))
 
     def test_refused_login(self):
         first = self.box.count()
