@@ -44,8 +44,9 @@ private:
     HFONT fonts_[4] = {};
 };
 
-// Half an inch from the paper's edges where the printable area allows it;
-// where the widest line leaves less room, it is centred across the page.
+// Half an inch from the paper's edges where the printable area allows it,
+// less where the advice's widest line (its texts are fixed) needs the room;
+// the results' values never move the margins: one too long goes on below.
 ReportPage pageFor(HDC dc, ReportFonts& fonts, const std::vector<ReportLine>& lines)
 {
     ReportPage page;
@@ -54,12 +55,12 @@ ReportPage pageFor(HDC dc, ReportFonts& fonts, const std::vector<ReportLine>& li
     const int width = GetDeviceCaps(dc, HORZRES), height = GetDeviceCaps(dc, VERTRES);
     const int marginX = GetDeviceCaps(dc, LOGPIXELSX) / 2 - GetDeviceCaps(dc, PHYSICALOFFSETX);
     const int marginY = GetDeviceCaps(dc, LOGPIXELSY) / 2 - GetDeviceCaps(dc, PHYSICALOFFSETY);
-    int widest = 0;
-    for (const ReportLine& line : lines) {
-        const ReportFontSize& size = line.points == kAdvicePoints ? page.advice : page.results;
-        widest = std::max(widest, static_cast<int>(line.text().size()) * size.charWidth);
-    }
-    page.left = std::max(0, std::min(marginX, (width - widest) / 2));
+    int widestAdvice = 0;
+    for (const ReportLine& line : lines)
+        if (line.points == kAdvicePoints)
+            widestAdvice = std::max(widestAdvice, static_cast<int>(line.text().size()) * page.advice.charWidth);
+    page.left = std::max(0, std::min(marginX, (width - widestAdvice) / 2));
+    page.right = width - page.left;
     page.top = std::max(0, marginY);
     page.bottom = height - page.top;
     return page;
@@ -109,7 +110,7 @@ DWORD reportPrint(HDC printer, const std::vector<ReportLine>& lines)
         for (; next < layout.runs.size() && layout.runs[next].page == page; ++next) {
             const ReportPlacement& p = layout.runs[next];
             SelectObject(printer, fonts.get(p.points, p.run->bold));
-            TextOutA(printer, p.x, p.y, p.run->text.data(), static_cast<int>(p.run->text.size()));
+            TextOutA(printer, p.x, p.y, p.text.data(), static_cast<int>(p.text.size()));
         }
         if (EndPage(printer) <= 0) {
             const DWORD code = failedStep();
