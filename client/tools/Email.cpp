@@ -68,11 +68,12 @@ public:
 
     bool send(std::string_view text)
     {
-        // A peer that takes the bytes slowly is held to what is left of the dialogue's time.
+        // A peer that takes the bytes slowly is held to what is left of the
+        // dialogue's time; a wait of 0 would be no limit at all.
         const ULONGLONG now = GetTickCount64();
         if (now >= end_)
             return false;
-        DWORD wait = static_cast<DWORD>(std::min(timeout_, end_ - now));
+        DWORD wait = static_cast<DWORD>(std::max<ULONGLONG>(1, std::min(timeout_, end_ - now)));
         setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
         return tcpSendAll(socket_, text);
     }
