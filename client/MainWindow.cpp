@@ -608,8 +608,9 @@ void mainFormShowOpenedResults(const ShownResults& s)
 void resultsFileSave()
 {
     std::string name = iniRead(settingsFilePath, kDefaultSection, kLastFileKey, "");
+    // The dialog opens where "TWL Log.csv" lives: replacing a file is asked first.
     if (!fileSaveDialog(mainWindow, "Save File", name, fileFolderOf(name), kResultsFileFilter,
-                        kResultsFileExtension, 0, true))
+                        kResultsFileExtension, OFN_EXPLORER | OFN_ENABLESIZING | OFN_OVERWRITEPROMPT, true))
         return;
     const std::string text = resultsFileText(mainFormShownResults());
     HANDLE f = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -640,12 +641,13 @@ void resultsFileOpen()
                         kResultsFileExtension, 0, true))
         return;
     std::string text;
-    if (!fileReadAll(name, text)) {
+    if (!fileReadAll(name, text, kResultsFileMost)) {
         msgBox("Error reading file..." + errorNumberAndText(errorNumberFromSystem(GetLastError())), "File Error", 0,
                mainWindow);
         return;
     }
-    const std::optional<ShownResults> opened = resultsFileRead(text, mainFormShownResults());
+    const std::optional<ShownResults> opened =
+        text.size() > kResultsFileMost ? std::nullopt : resultsFileRead(text, mainFormShownResults());
     if (!opened) {
         msgBox(resultsFileRefusedText(name), "File Error", 0, mainWindow);
         return;
@@ -679,15 +681,17 @@ void resultsPrint()
     dialog.Flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION | PD_HIDEPRINTTOFILE;
     dialog.nCopies = 1;
     const bool chosen = PrintDlgA(&dialog) && dialog.hDC;
-    if (chosen)
-        reportPrint(dialog.hDC, reportLines(mainFormShownResults(), testSettings.PrinterTips == 1));
+    const DWORD failed =
+        chosen ? reportPrint(dialog.hDC, reportLines(mainFormShownResults(), testSettings.PrinterTips == 1)) : 0;
     if (dialog.hDC)
         DeleteDC(dialog.hDC);
     if (dialog.hDevMode)
         GlobalFree(dialog.hDevMode);
     if (dialog.hDevNames)
         GlobalFree(dialog.hDevNames);
-    if (chosen)
+    if (failed != 0)
+        msgBox(reportNotPrintedText(failed), "Print Error", 0, mainWindow);
+    else if (chosen)
         controlSetFocus(mainStartButton);
 }
 
@@ -695,6 +699,12 @@ void resultsPrint()
 
 void mainToolbarCommand(int id)
 {
+    // Clicks that came before a command's dialog was up reach the toolbar
+    // inside that dialog's loop: until the command ends they are dropped.
+    static bool running = false;
+    if (running)
+        return;
+    running = true;
     switch (id) {
     case IDC_MAIN_TB_OPEN:
         resultsFileOpen();
@@ -721,6 +731,7 @@ void mainToolbarCommand(int id)
     default:
         break;
     }
+    running = false;
 }
 
 SIZE mainFormSizeFor(const std::string& editionText, SIZE size)

@@ -44,8 +44,9 @@ private:
     HFONT fonts_[4] = {};
 };
 
-// Half an inch from the paper's edges where the printable area allows it;
-// where the widest line leaves less room, it is centred across the page.
+// Half an inch from the paper's edges where the printable area allows it,
+// less where the advice's widest line (its texts are fixed) needs the room;
+// the results' values never move the margins: one too long goes on below.
 ReportPage pageFor(HDC dc, ReportFonts& fonts, const std::vector<ReportLine>& lines)
 {
     ReportPage page;
@@ -54,12 +55,12 @@ ReportPage pageFor(HDC dc, ReportFonts& fonts, const std::vector<ReportLine>& li
     const int width = GetDeviceCaps(dc, HORZRES), height = GetDeviceCaps(dc, VERTRES);
     const int marginX = GetDeviceCaps(dc, LOGPIXELSX) / 2 - GetDeviceCaps(dc, PHYSICALOFFSETX);
     const int marginY = GetDeviceCaps(dc, LOGPIXELSY) / 2 - GetDeviceCaps(dc, PHYSICALOFFSETY);
-    int widest = 0;
-    for (const ReportLine& line : lines) {
-        const ReportFontSize& size = line.points == kAdvicePoints ? page.advice : page.results;
-        widest = std::max(widest, static_cast<int>(line.text().size()) * size.charWidth);
-    }
-    page.left = std::max(0, std::min(marginX, (width - widest) / 2));
+    int widestAdvice = 0;
+    for (const ReportLine& line : lines)
+        if (line.points == kAdvicePoints)
+            widestAdvice = std::max(widestAdvice, static_cast<int>(line.text().size()) * page.advice.charWidth);
+    page.left = std::max(0, std::min(marginX, (width - widestAdvice) / 2));
+    page.right = width - page.left;
     page.top = std::max(0, marginY);
     page.bottom = height - page.top;
     return page;
@@ -74,7 +75,18 @@ struct FontKept {
 
 } // namespace
 
-bool reportPrint(HDC printer, const std::vector<ReportLine>& lines)
+namespace {
+
+// The code of a print step that failed; a spooler that set none still failed.
+DWORD failedStep()
+{
+    const DWORD code = GetLastError();
+    return code != 0 ? code : ERROR_PRINT_CANCELLED;
+}
+
+} // namespace
+
+DWORD reportPrint(HDC printer, const std::vector<ReportLine>& lines)
 {
     ReportFonts fonts(printer);
     const FontKept kept{printer, GetCurrentObject(printer, OBJ_FONT)};
@@ -83,25 +95,42 @@ bool reportPrint(HDC printer, const std::vector<ReportLine>& lines)
     DOCINFOA doc{};
     doc.cbSize = sizeof doc;
     doc.lpszDocName = "Tarnwell Results";
+    SetLastError(0);
     if (StartDocA(printer, &doc) <= 0)
-        return false;
+        return failedStep();
     SetBkMode(printer, TRANSPARENT);
     SetTextColor(printer, RGB(0, 0, 0));
     std::size_t next = 0;
     for (int page = 0; page < layout.pages; ++page) {
         if (StartPage(printer) <= 0) {
+            const DWORD code = failedStep();
             AbortDoc(printer);
-            return false;
+            return code;
         }
         for (; next < layout.runs.size() && layout.runs[next].page == page; ++next) {
             const ReportPlacement& p = layout.runs[next];
             SelectObject(printer, fonts.get(p.points, p.run->bold));
-            TextOutA(printer, p.x, p.y, p.run->text.data(), static_cast<int>(p.run->text.size()));
+            TextOutA(printer, p.x, p.y, p.text.data(), static_cast<int>(p.text.size()));
         }
         if (EndPage(printer) <= 0) {
+            const DWORD code = failedStep();
             AbortDoc(printer);
-            return false;
+            return code;
         }
     }
-    return EndDoc(printer) > 0;
+    return EndDoc(printer) > 0 ? 0 : failedStep();
+}
+
+std::string reportNotPrintedText(DWORD systemCode)
+{
+    char* text = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   systemCode, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string reason = text ? text : "";
+    LocalFree(text);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
+        reason.pop_back();
+    if (reason.empty())
+        reason = "Error " + std::to_string(systemCode);
+    return "The results were not printed. (" + std::to_string(systemCode) + ") " + reason;
 }

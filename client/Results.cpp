@@ -68,10 +68,15 @@ const PhaseFields& fieldsOf(bool write)
     return write ? w : r;
 }
 
+PhaseFigures phaseFigures(bool write, int packetsDone, bool progress)
+{
+    return resultsPhaseFigures(currentShape(), currentTicks(), write ? grossWriteTicks : grossReadTicks, write,
+                               packetsDone, progress, ticksToSeconds);
+}
+
 PhaseFigures showPhase(bool write, int packetsDone, bool progress)
 {
-    PhaseFigures f = resultsPhaseFigures(currentShape(), currentTicks(), write ? grossWriteTicks : grossReadTicks,
-                                         write, packetsDone, progress, ticksToSeconds);
+    PhaseFigures f = phaseFigures(write, packetsDone, progress);
     const PhaseFields& fields = fieldsOf(write);
     editSetText(fields.total, pictureText(f.timeToComplete, kSecondsPicture));
     editSetText(fields.perPacket, f.hasSpeed ? pictureText(f.timePerPacket, kSecondsPicture) : "");
@@ -120,12 +125,20 @@ void resultsCompute()
         return;
     traceStreams();
     int done = packetsPerStream * streamCount;
-    PhaseFigures w = showPhase(true, done, false);
-    PhaseFigures r = showPhase(false, done, false);
-    if (w.hasSpeed && r.hasSpeed &&
-        resultsAlertRaised(emailSettings.EmailMode, emailSettings.AlertThreshold, w.bitsPerSecond, r.bitsPerSecond))
-        emailAlertFlag = 1;
+    showPhase(true, done, false);
+    showPhase(false, done, false);
     resultsShowInUnit();
+}
+
+bool resultsAlertDue()
+{
+    if (grossWriteTicks == 0 || grossReadTicks == 0)
+        return false;
+    int done = packetsPerStream * streamCount;
+    PhaseFigures w = phaseFigures(true, done, false);
+    PhaseFigures r = phaseFigures(false, done, false);
+    return w.hasSpeed && r.hasSpeed &&
+           resultsAlertRaised(emailSettings.EmailMode, emailSettings.AlertThreshold, w.bitsPerSecond, r.bitsPerSecond);
 }
 
 void resultsShowInUnit()

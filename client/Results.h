@@ -6,6 +6,10 @@
 #include <string>
 
 void resultsCompute();
+// Whether the pass's figures of the result kind checked now fall below the
+// alert threshold (e-mail mode 3). The test run asks once per pass, with the
+// kind that is e-mailed checked; a re-display of the results never does.
+bool resultsAlertDue();
 void resultsShowInUnit();
 void resultsShowWriteProgress(int& packetsDone);
 void resultsShowReadProgress(int& packetsDone);

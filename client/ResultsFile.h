@@ -2,6 +2,7 @@
 // label and value fields, each line ended by CR LF.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ struct ShownResults {
 inline constexpr const char* kResultsFileFilter = "Comma Delimitted (*.CSV)|*.CSV|All Files (*.*)|*.*";
 inline constexpr const char* kResultsFileExtension = "*.CSV";
 inline constexpr const char* kLastFileKey = "LastFile";
+// More than any results file holds: its longest field, the target box's
+// text, is at most an edit control's 32,767 characters, and the other
+// fourteen lines are short. Open reads no further and refuses a longer file.
+inline constexpr std::size_t kResultsFileMost = 65536;
 
 // The whole file: 15 lines, every field between double quotes (a quote
 // inside a field stays as it is), joined by ",", each line ended by CR LF.

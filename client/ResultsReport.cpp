@@ -1,5 +1,7 @@
 #include "ResultsReport.h"
 
+#include <algorithm>
+
 namespace {
 
 ReportLine boldLine(const std::string& text) { return {kReportPoints, {{text, true}}}; }
@@ -114,15 +116,32 @@ ReportLayout reportLayout(const std::vector<ReportLine>& lines, const ReportPage
     int y = page.top;
     for (const ReportLine& line : lines) {
         const ReportFontSize& size = line.points == kAdvicePoints ? page.advice : page.results;
-        if (y + size.lineHeight > page.bottom && y > page.top) {
-            ++layout.pages;
-            y = page.top;
-        }
-        int column = 0;
+        const int width = size.charWidth > 0 ? size.charWidth : 1;
+        const std::size_t columns =
+            page.right == INT_MAX ? SIZE_MAX : static_cast<std::size_t>(std::max(1, (page.right - page.left) / width));
+        auto newLine = [&](bool first) {
+            if (!first)
+                y += size.lineHeight;
+            if (y + size.lineHeight > page.bottom && y > page.top) {
+                ++layout.pages;
+                y = page.top;
+            }
+        };
+        newLine(true);
+        std::size_t column = 0;
         for (const ReportRun& run : line.runs) {
-            if (!run.text.empty())
-                layout.runs.push_back({layout.pages - 1, page.left + column * size.charWidth, y, line.points, &run});
-            column += static_cast<int>(run.text.size());
+            const std::size_t indent = column < columns ? column : 0;
+            for (std::string_view rest = run.text; !rest.empty();) {
+                if (column >= columns) {
+                    newLine(false);
+                    column = indent;
+                }
+                const std::size_t fit = std::min(rest.size(), columns - column);
+                layout.runs.push_back({layout.pages - 1, page.left + static_cast<int>(column) * size.charWidth, y,
+                                       line.points, &run, rest.substr(0, fit)});
+                column += fit;
+                rest.remove_prefix(fit);
+            }
         }
         y += size.lineHeight;
     }

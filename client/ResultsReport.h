@@ -4,7 +4,9 @@
 
 #include "ResultsFile.h"
 
+#include <climits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A piece of a line in one weight.
@@ -41,14 +43,16 @@ struct ReportFontSize {
 };
 struct ReportPage {
     int left = 0, top = 0, bottom = 0;  // the printed area: lines from top, none past bottom
+    int right = INT_MAX;                // no character ends past it
     ReportFontSize results, advice;     // at kReportPoints and kAdvicePoints
 };
-// One run of text at its place.
+// One run of text, or the piece of it that fits on its line, at its place.
 struct ReportPlacement {
     int page = 0;  // from 0
     int x = 0, y = 0;
     int points = kReportPoints;
     const ReportRun* run = nullptr;
+    std::string_view text;
 };
 struct ReportLayout {
     int pages = 1;
@@ -56,5 +60,6 @@ struct ReportLayout {
 };
 // Line after line from the top; a line that would end past the bottom starts
 // a new page (a page keeps at least one line). A run starts at the column of
-// its first character.
+// its first character; a run that would end past the right edge goes on in
+// lines of its own, from the column where it began.
 ReportLayout reportLayout(const std::vector<ReportLine>& lines, const ReportPage& page);

@@ -398,6 +398,7 @@ void passEnd()
     pumpMessages();
     if (status == TestCompleted) {
         logCompletedPass();
+        emailAlertFlag = resultsAlertDue() ? 1 : 0;
     } else {
         testRunFailedStatus = status;
         std::string text = controlGetText(mainStatusField);

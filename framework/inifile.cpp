@@ -110,7 +110,7 @@ bool fileExists(const std::string& path)
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool fileReadAll(const std::string& path, std::string& content)
+bool fileReadAll(const std::string& path, std::string& content, std::size_t most)
 {
     HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -119,9 +119,25 @@ bool fileReadAll(const std::string& path, std::string& content)
     content.clear();
     char buf[65536];
     DWORD got = 0;
-    while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0)
+    DWORD error = 0;
+    while (content.size() <= most) {
+        const std::size_t left = most - content.size();
+        const DWORD ask = left < sizeof buf ? static_cast<DWORD>(left + 1) : static_cast<DWORD>(sizeof buf);
+        if (!ReadFile(f, buf, ask, &got, nullptr)) {
+            error = GetLastError();
+            break;
+        }
+        if (got == 0)
+            break;
         content.append(buf, got);
+    }
     CloseHandle(f);
+    // What came before a failed read is not the file.
+    if (error != 0) {
+        content.clear();
+        SetLastError(error);
+        return false;
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 // case and with blanks trimmed, as the system's profile functions match them.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,8 +53,10 @@ bool fileExists(const std::string& path);
 // file's place; false, with the file untouched, when the copy cannot be
 // written in full.
 bool fileReplaceWhole(const std::string& path, const std::string& content);
-// The whole file; false when it cannot be read.
-bool fileReadAll(const std::string& path, std::string& content);
+// The whole file; false when it cannot be opened or a read fails part-way
+// (GetLastError then tells why). A file of more than `most` bytes is read
+// only to most + 1 of them, so that the caller sees it is longer.
+bool fileReadAll(const std::string& path, std::string& content, std::size_t most = SIZE_MAX);
 // Opens a file for appending (creating it when missing) and closes it; false
 // when it cannot be opened so.
 bool fileAppendOpen(const std::string& path);

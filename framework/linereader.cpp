@@ -105,11 +105,24 @@ void LineReader::swapBuffer(std::vector<char>& other)
     end_ = waiting;
 }
 
-LineReader::Read LineReader::fill(std::size_t most)
+LineReader::Read LineReader::fill(std::size_t most, ULONGLONG deadline)
 {
     if (connection_ == INVALID_SOCKET) {
         error_ = WSAENOTSOCK;
         return Read::failed;
+    }
+    if (deadline != 0) {
+        const ULONGLONG now = GetTickCount64();
+        const ULONGLONG left = deadline > now ? deadline - now : 0;
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(connection_, &readable);
+        timeval wait{static_cast<long>(left / 1000), static_cast<long>(left % 1000 * 1000)};
+        const int ready = left > 0 ? select(0, &readable, nullptr, nullptr, &wait) : 0;
+        if (ready <= 0) {
+            error_ = ready == 0 ? WSAETIMEDOUT : WSAGetLastError();
+            return error_ == WSAETIMEDOUT ? Read::timedOut : Read::failed;
+        }
     }
     // Bytes that came back from a larger buffer may have grown the reader's
     // own past its limit; once they are taken it is cut back.
@@ -141,7 +154,7 @@ LineReader::Read LineReader::readLine(std::string* keep, const Limits& limits, T
     std::size_t usedHere = 0;
     while (room > 0) {
         if (start_ == end_) {
-            Read why = fill(usedHere < limits.receiveMost ? limits.receiveMost - usedHere : SIZE_MAX);
+            Read why = fill(usedHere < limits.receiveMost ? limits.receiveMost - usedHere : SIZE_MAX, limits.deadline);
             if (why != Read::line)
                 return why;
         }

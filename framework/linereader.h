@@ -43,6 +43,10 @@ public:
         // of known length is received to its end and no further, and bytes
         // after it stay in the connection. Past it, receives fill the buffer.
         std::size_t receiveMost = SIZE_MAX;
+        // GetTickCount64 time past which no receive waits: a peer that
+        // trickles its bytes cannot hold the read longer. 0: each receive
+        // waits the connection's own time.
+        ULONGLONG deadline = 0;
     };
     // What one readLine took, whatever ended it.
     struct Taken {
@@ -82,7 +86,7 @@ public:
     int lastError() const { return error_; }
 
 private:
-    Read fill(std::size_t most);
+    Read fill(std::size_t most, ULONGLONG deadline);
 
     SOCKET connection_ = INVALID_SOCKET;
     std::vector<char> buffer_;

@@ -11,12 +11,20 @@
 
 #include <objbase.h>
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t kLineBytes = 65536;
+// No SMTP server's reply comes near these; a peer that goes past them is
+// broken or hostile, and reading on would only grow the reply.
+constexpr std::size_t kReplyBytes = 4096;
+constexpr std::size_t kReplyLines = 64;
+// The whole dialogue, connect included, may take this many times Timeout,
+// however its replies are paced.
+constexpr ULONGLONG kSendTimeouts = 3;
 
 // "Boundary." and a new GUID as 32 upper-case hexadecimal digits.
 std::string newBoundary()
@@ -33,10 +41,15 @@ std::string newBoundary()
     return "Boundary." + hex;
 }
 
-// One SMTP connection: lines out with CR LF, replies in as whole replies.
+// One SMTP connection: lines out with CR LF, replies in as whole replies,
+// each within Timeout and all within a few times Timeout.
 class SmtpLink {
 public:
-    SmtpLink() : reader_(kLineBytes, kLineBytes) {}
+    explicit SmtpLink(int timeoutMs)
+        : reader_(kLineBytes, kLineBytes), timeout_(timeoutMs > 0 ? static_cast<ULONGLONG>(timeoutMs) : 0),
+          end_(GetTickCount64() + kSendTimeouts * timeout_)
+    {
+    }
     SmtpLink(const SmtpLink&) = delete;
     SmtpLink& operator=(const SmtpLink&) = delete;
     ~SmtpLink()
@@ -45,42 +58,66 @@ public:
             closesocket(socket_);
     }
 
-    bool open(const std::string& host, int port, int waitMs)
+    bool open(const std::string& host, int port)
     {
-        if (tcpOpen(host, port, waitMs, socket_) != 0)
+        if (tcpOpenBy(host, port, tcpDeadlineIn(static_cast<int>(timeout_)), socket_) != 0)
             return false;
         reader_.attach(socket_);
         return true;
     }
 
-    bool send(std::string_view text) { return tcpSendAll(socket_, text); }
+    bool send(std::string_view text)
+    {
+        // A peer that takes the bytes slowly is held to what is left of the
+        // dialogue's time; a wait of 0 would be no limit at all.
+        const ULONGLONG now = GetTickCount64();
+        if (now >= end_)
+            return false;
+        DWORD wait = static_cast<DWORD>(std::max<ULONGLONG>(1, std::min(timeout_, end_ - now)));
+        setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+        return tcpSendAll(socket_, text);
+    }
     bool sendLine(const std::string& line) { return send(line + "\r\n"); }
 
     // One reply: lines up to the first whose fourth character is not "-",
-    // however its bytes arrive. Empty when a wait ran out, or the connection
-    // ended, before the reply's last line.
+    // however its bytes arrive. Empty when the reply did not end within
+    // Timeout (or the dialogue's time), when the connection ended before its
+    // last line, or when it ran past the size of any real reply.
     std::vector<std::string> readReply()
     {
+        LineReader::Limits limits;
+        limits.room = kLineBytes;
+        limits.deadline = std::min(GetTickCount64() + timeout_, end_);
         std::vector<std::string> lines;
-        for (;;) {
+        std::size_t kept = 0;
+        while (lines.size() < kReplyLines) {
+            limits.keepMax = kReplyBytes - kept;
             std::string line;
-            LineReader::Limits limits;
-            limits.room = kLineBytes;
             LineReader::Taken taken;
             LineReader::Read read = reader_.readLine(&line, limits, taken);
-            if (read != LineReader::Read::line && !taken.any)
+            if (read == LineReader::Read::tooLong || (read != LineReader::Read::line && !taken.any))
                 return {};
+            kept += line.size();
             lines.push_back(line);
             if (!emailReplyContinues(line))
                 return lines;
             if (read != LineReader::Read::line)
                 return {};
         }
+        return {};
+    }
+
+    // The line sent and its reply; no reply when the line could not be sent.
+    std::vector<std::string> exchange(const std::string& line)
+    {
+        return sendLine(line) ? readReply() : std::vector<std::string>{};
     }
 
 private:
     SOCKET socket_ = INVALID_SOCKET;
     LineReader reader_;
+    ULONGLONG timeout_;
+    ULONGLONG end_;
 };
 
 bool codeIs(const std::string& status, const char* code) { return status.compare(0, 3, code) == 0; }
@@ -93,9 +130,10 @@ void addLine(std::string& text, const std::string& line) { text += line + "\r\n"
 void addPart(std::string& text, const std::string& boundary, const char* type, const std::string& charset,
              const std::string& body)
 {
+    const EmailPartLabel label = emailPartLabel(body, charset, GetACP());
     addLine(text, "--" + boundary);
-    addLine(text, std::string("Content-Type: ") + type + "; charset=\"" + charset + "\"");
-    addLine(text, "Content-Transfer-Encoding: 7bit");
+    addLine(text, std::string("Content-Type: ") + type + "; charset=\"" + label.charset + "\"");
+    addLine(text, "Content-Transfer-Encoding: " + label.encoding);
     addLine(text, "");
     for (const std::string& line : emailBodyLines(body))
         addLine(text, line);
@@ -166,7 +204,8 @@ void clsEmail::emailSetAuthCommand(std::string_view value) { AuthCommand = email
 std::string clsEmail::emailGetUser() const { return User; }
 void clsEmail::emailSetUser(std::string_view value) { User = emailTrimTrailing(value); }
 std::string clsEmail::emailGetPassword() const { return Password; }
-void clsEmail::emailSetPassword(std::string_view value) { Password = emailTrimTrailing(value); }
+// Kept as typed: a blank at the end of a password is part of it.
+void clsEmail::emailSetPassword(std::string_view value) { Password = value; }
 std::string clsEmail::emailGetBodyFormat() const { return BodyFormat; }
 void clsEmail::emailSetBodyFormat(std::string_view value) { BodyFormat = emailBodyFormatText(value); }
 std::string clsEmail::emailGetAttachments() const { return Attachments; }
@@ -179,16 +218,15 @@ void clsEmail::emailSetLocalHost(std::string_view value) { LocalHost = value; }
 int clsEmail::emailSend()
 {
     const std::string boundary = newBoundary();
-    SmtpLink link;
+    SmtpLink link(Timeout);
     Status = "Cannot connect to E-mail server: " + Server;
-    if (!link.open(Server, Port, Timeout))
+    if (!link.open(Server, Port))
         return 1;
 
     // Each step: send its line, read its reply into Status, check the code.
     // A failed send leaves nothing to read: the step fails with an empty Status.
     auto step = [&](const std::string& line, const char* code) {
-        std::vector<std::string> reply = link.sendLine(line) ? link.readReply() : std::vector<std::string>{};
-        Status = firstLine(reply);
+        Status = firstLine(link.exchange(line));
         return codeIs(Status, code);
     };
 
@@ -201,13 +239,17 @@ int clsEmail::emailSend()
         return 1;
 
     if (Authenticate != 0) {
-        // A refused login shows as the refusal of MAIL FROM; what the
-        // server says in between never becomes Status.
-        std::vector<std::string> scratch = link.sendLine(AuthCommand) ? link.readReply() : std::vector<std::string>{};
-        if (emailReplyCode(lastLine(scratch)) == 334) {
-            scratch = link.sendLine(emailBase64(User)) ? link.readReply() : std::vector<std::string>{};
-            if (emailReplyCode(lastLine(scratch)) == 334 && link.sendLine(emailBase64(Password)))
-                link.readReply();
+        // A server that does not take AUTH LOGIN may still take the message;
+        // once the login has begun, a refusal ends the dialogue with its own reply.
+        std::vector<std::string> reply = link.exchange(AuthCommand);
+        if (emailReplyCode(lastLine(reply)) == 334) {
+            reply = link.exchange(emailBase64(User));
+            if (emailReplyCode(lastLine(reply)) == 334)
+                reply = link.exchange(emailBase64(Password));
+            if (emailReplyCode(lastLine(reply)) / 100 != 2) {
+                Status = lastLine(reply);
+                return 1;
+            }
         }
     }
 
@@ -219,14 +261,17 @@ int clsEmail::emailSend()
     if (!step("DATA", "354"))
         return 1;
 
+    // The address headers name the recipients as RCPT gave them, so that
+    // mail readers parse what was typed with doubled or mixed separators.
+    const std::string ccList = emailAddressList(Cc);
     std::string text;
     addLine(text, "Date: " + emailDateHeader());
     addLine(text, "From: " + From);
-    addLine(text, "To: " + To);
+    addLine(text, "To: " + emailAddressList(To));
     if (!ReplyTo.empty())
         addLine(text, "Reply-To: " + ReplyTo);
-    if (!Cc.empty())
-        addLine(text, "Cc: " + Cc);
+    if (!ccList.empty())
+        addLine(text, "Cc: " + ccList);
     addLine(text, "Subject: " + Subject);
     addLine(text, "X-Mailer: " + emailMailerName());
     addLine(text, "MIME-Version: 1.0");

@@ -61,7 +61,8 @@ public:
     // The whole dialogue: 0 when the server took the message, 1 on any failure.
     int emailSend();
 
-    // Milliseconds allowed for each send and each receive wait.
+    // Milliseconds allowed for the connect, each reply and each send; the
+    // whole dialogue takes at most three times as long.
     int emailGetTimeout() const;
     void emailSetTimeout(int value);
     // The name sent with EHLO or HELO; Send makes an empty or blank one "localhost".

@@ -113,6 +113,40 @@ std::vector<std::string> emailRecipients(const std::string& to, const std::strin
     return pieces;
 }
 
+std::string emailAddressList(const std::string& addresses)
+{
+    std::string list;
+    for (const std::string& address : emailRecipients(addresses, "", ""))
+        list += (list.empty() ? "" : ", ") + address;
+    return list;
+}
+
+EmailPartLabel emailPartLabel(std::string_view body, const std::string& charset, UINT ansiCodePage)
+{
+    for (char c : body)
+        if (static_cast<unsigned char>(c) > 127)
+            return {emailCodePageCharset(ansiCodePage), "8bit"};
+    return {charset, "7bit"};
+}
+
+std::string emailCodePageCharset(UINT codePage)
+{
+    switch (codePage) {
+    case 874:
+        return "windows-874";
+    case 932:
+        return "shift_jis";
+    case 936:
+        return "gbk";
+    case 949:
+        return "ks_c_5601-1987";
+    case 950:
+        return "big5";
+    default:
+        return "windows-" + std::to_string(codePage);
+    }
+}
+
 std::vector<std::string> emailBodyLines(std::string_view text)
 {
     std::vector<std::string> lines(1);

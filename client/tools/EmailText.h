@@ -29,6 +29,20 @@ std::string emailBodyFormatText(std::string_view text);
 // each comma), empty pieces left out.
 std::vector<std::string> emailRecipients(const std::string& to, const std::string& cc, const std::string& bcc);
 
+// The recipients of one address header as RCPT TO names them, joined by ", ".
+std::string emailAddressList(const std::string& addresses);
+
+// How a text part is declared: 7-bit text keeps the object's charset; text
+// with bytes above 127 goes as 8bit in the character set of the ANSI code
+// page, which is what the window's texts are.
+struct EmailPartLabel {
+    std::string charset;
+    std::string encoding;  // "7bit" or "8bit"
+};
+EmailPartLabel emailPartLabel(std::string_view body, const std::string& charset, UINT ansiCodePage);
+// The MIME name of a Windows ANSI code page's character set.
+std::string emailCodePageCharset(UINT codePage);
+
 // A body's lines as sent: CR LF and lone LF both end a line, so a text that
 // ends with a line break ends with an empty line and an empty text is one
 // empty line; a line that begins with "." gets one more in front.

@@ -9,7 +9,8 @@ int length(const std::string& text) { return static_cast<int>(text.size()); }
 // A figures line: its label, the write value in a 23-wide column and the read value.
 std::string figuresLine(const std::string& label, const std::string& write, const std::string& read)
 {
-    return htmlBoldOpen() + label + ": </span>" + write + htmlSpaces(23 - length(write)) + read + "<br>";
+    return htmlBoldOpen() + label + ": </span>" + htmlEscaped(write) + htmlSpaces(23 - length(write)) +
+           htmlEscaped(read) + "<br>";
 }
 
 const char* const kAdvice[] = {
@@ -58,6 +59,27 @@ std::string htmlSpaces(int n)
     return text;
 }
 
+std::string htmlEscaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string htmlBoldOpen() { return "<span style=\"font-weight: bold;\">"; }
 
 std::string emailAlertSubject(int thresholdBitsPerSecond)
@@ -77,20 +99,23 @@ std::string emailUnitLabel(const std::string& unitText, const std::vector<std::s
 
 std::string emailResultsBody(const ShownResults& s, const std::string& unitLabel, bool tips)
 {
+    // Field texts are escaped where they go in; the padding counts them as shown.
+    auto h = htmlEscaped;
     const std::string b = htmlBoldOpen();
     const std::string lines[] = {
         "<html>",
         "<body>",
-        "<span Style=\"font-family: monospace;\">" + b + htmlSpaces(18) + "Tarnwell Results (" + s.date +
+        "<span Style=\"font-family: monospace;\">" + b + htmlSpaces(18) + "Tarnwell Results (" + h(s.date) +
             ")<br><br>",
-        "Computer Name: </span>" + s.computerName + "<br>",
-        b + "IP Address" + htmlSpaces(3) + ": </span>" + s.ipAddress + "<br>",
-        b + "MAC Address" + htmlSpaces(2) + ": </span>" + s.macAddress + "<br>",
+        "Computer Name: </span>" + h(s.computerName) + "<br>",
+        b + "IP Address" + htmlSpaces(3) + ": </span>" + h(s.ipAddress) + "<br>",
+        b + "MAC Address" + htmlSpaces(2) + ": </span>" + h(s.macAddress) + "<br>",
         // No line break: the count stands on the packet size's line.
-        b + "Packet Size" + htmlSpaces(2) + ": </span>" + s.packetSize + htmlSpaces(16 - length(s.packetSize)) + " ",
-        b + s.countLabel + "</span> " + s.count + "<br>",
-        b + "Folder" + htmlSpaces(7) + ": </span>" + s.target + "<br>",
-        b + "Status" + htmlSpaces(7) + ": </span>" + s.status + "<br><br>",
+        b + "Packet Size" + htmlSpaces(2) + ": </span>" + h(s.packetSize) + htmlSpaces(16 - length(s.packetSize)) +
+            " ",
+        b + h(s.countLabel) + "</span> " + h(s.count) + "<br>",
+        b + "Folder" + htmlSpaces(7) + ": </span>" + h(s.target) + "<br>",
+        b + "Status" + htmlSpaces(7) + ": </span>" + h(s.status) + "<br><br>",
         htmlSpaces(19) + "------Writing------" + htmlSpaces(4) + "------Reading------<br>",
         // The same label for a simultaneous test, whose time is per stream.
         figuresLine("Time / Packet" + htmlSpaces(4), s.writePerPacket, s.readPerPacket),
@@ -98,8 +123,8 @@ std::string emailResultsBody(const ShownResults& s, const std::string& unitLabel
         figuresLine("Bytes per second" + htmlSpaces(1), s.writeBytes, s.readBytes),
         figuresLine("Bits per second" + htmlSpaces(2), s.writeBits, s.readBits),
         htmlSpaces(19) + "-------------------" + htmlSpaces(4) + "-------------------<br>",
-        b + unitLabel + htmlSpaces(18 - length(unitLabel)) + ": " + s.writeSpeed +
-            htmlSpaces(23 - length(s.writeSpeed)) + s.readSpeed + "</span><br>",
+        b + h(unitLabel) + htmlSpaces(18 - length(unitLabel)) + ": " + h(s.writeSpeed) +
+            htmlSpaces(23 - length(s.writeSpeed)) + h(s.readSpeed) + "</span><br>",
     };
     std::string body;
     for (const std::string& line : lines)

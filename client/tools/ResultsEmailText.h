@@ -9,6 +9,8 @@
 
 // n copies of "&nbsp;"; nothing when n is 0 or less.
 std::string htmlSpaces(int n);
+// The text with &, < and > written as HTML character references.
+std::string htmlEscaped(const std::string& text);
 // The opening of a bold span.
 std::string htmlBoldOpen();
 

@@ -15,6 +15,7 @@ import sys
 import unittest
 
 from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import SMTP
 
 SOURCE, BUILD = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.join(SOURCE, "tests"))
@@ -41,13 +42,37 @@ SETTINGS = ("[Email Settings]\r\nNotifications=1\r\nAlert(Kb)=1\r\nServer=stored
 
 
 class Mailbox(mail.Mailbox):
-    """The e-mail tests' mailbox, which also refuses one recipient."""
+    """The e-mail tests' mailbox, which also refuses one recipient and hears
+    every greeting command and AUTH in the order they come."""
+
+    def __init__(self):
+        super().__init__()
+        self.heard = []
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address == REFUSED_TO:
             return REFUSED_RCPT
         envelope.rcpt_tos.append(address)
         return "250 2.1.5 OK"
+
+
+class Recording(SMTP):
+    async def smtp_HELO(self, arg):
+        self.event_handler.heard.append("HELO")
+        await super().smtp_HELO(arg)
+
+    async def smtp_EHLO(self, arg):
+        self.event_handler.heard.append("EHLO")
+        await super().smtp_EHLO(arg)
+
+    async def smtp_AUTH(self, arg):
+        self.event_handler.heard.append("AUTH " + arg)
+        await super().smtp_AUTH(arg)
+
+
+class RecordingController(Controller):
+    def factory(self):
+        return Recording(self.handler, **self.SMTP_kwargs)
 
 
 def drive(*args):
@@ -76,9 +101,9 @@ class TestEmailTests(unittest.TestCase):
         cls.box = Mailbox()
         cls.open_port, cls.login_port = free_port(), free_port()
         cls.servers = [
-            Controller(cls.box, hostname="127.0.0.1", port=cls.open_port),
-            Controller(cls.box, hostname="127.0.0.1", port=cls.login_port, authenticator=cls.box.authenticate,
-                       auth_required=True, auth_require_tls=False),
+            RecordingController(cls.box, hostname="127.0.0.1", port=cls.open_port),
+            RecordingController(cls.box, hostname="127.0.0.1", port=cls.login_port,
+                                authenticator=cls.box.authenticate, auth_required=True, auth_require_tls=False),
         ]
         for s in cls.servers:
             s.start()
@@ -120,19 +145,22 @@ class TestEmailTests(unittest.TestCase):
             for ident, text in ((SERVER, "127.0.0.1"), (FROM, mail.SENDER), (USER, mail.USER),
                                 (PASSWORD, mail.PASSWORD)):
                 self.assertEqual(drive("set-text", page, ident, text)[0], 0)
-            # The stored settings have authentication off: each row says whether the box is then ticked.
+            # The stored settings have authentication off: each row says whether the box is then
+            # ticked, and what the server hears of the greeting and the login.
             cases = [
-                ("authentication off", self.open_port, "ops@lab.test, boss@lab.test", False, SENT),
-                ("authentication on", self.login_port, "ops@lab.test", True, SENT),
-                ("a refused recipient", self.open_port, REFUSED_TO, False, "Error sending E-mail! " + REFUSED_RCPT),
+                ("authentication off", self.open_port, "ops@lab.test, boss@lab.test", False, SENT, ["HELO"]),
+                ("authentication on", self.login_port, "ops@lab.test", True, SENT, ["EHLO", "AUTH LOGIN"]),
+                ("a refused recipient", self.open_port, REFUSED_TO, False, "Error sending E-mail! " + REFUSED_RCPT,
+                 ["HELO"]),
                 ("nothing listening", free_port(), "ops@lab.test", False,
-                 "Error sending E-mail! Cannot connect to E-mail server: 127.0.0.1"),
+                 "Error sending E-mail! Cannot connect to E-mail server: 127.0.0.1", []),
             ]
             ticked = False
-            for name, port, to, login, shown in cases:
+            for name, port, to, login, shown, heard in cases:
                 with self.subTest(name):
-                    first = self.box.count()
+                    first, heard_before = self.box.count(), len(self.box.heard)
                     self.assertEqual(self.send(page, port, to, login != ticked), shown)
+                    self.assertEqual(self.box.heard[heard_before:], heard)
                     ticked = login
                     if shown != SENT:
                         self.assertEqual(self.box.count(), first)

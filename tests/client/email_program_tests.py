@@ -14,6 +14,7 @@ import email.policy
 import email.utils
 import os
 import re
+import socket
 import subprocess
 import sys
 import threading
@@ -30,6 +31,7 @@ WINE_RUN = os.path.join(SOURCE, "tests", "harness", "wine-run")
 CLIENT_EXE = os.path.join(BUILD, "bin", "Tarnwell.exe")
 TWDRIVE = os.path.join(BUILD, "bin", "twdrive.exe")
 GOLDEN = os.path.join(SOURCE, "tests", "client", "email_results.golden.html")
+PEER = os.path.join(SOURCE, "tests", "peers", "fake_peer.py")
 WAIT = 90  # a cold Wine start can take most of a minute
 
 MAIN_CLASS = "FORM_TARNWELL_MAINTWL_CLASS:"
@@ -38,10 +40,9 @@ USER, PASSWORD = "tw-user", "tw-pass"
 SENDER, RECIPIENTS = "tarnwell@lab.test", "ops@lab.test, boss@lab.test"
 SCRAMBLE_KEY = "40721"  # the build's password key (client/CMakeLists.txt)
 RESULTS, ALERT = "Tarnwell Results", "Tarnwell ALERT!!  Results are below 100,000 bps"
-REFUSED = "530 5.7.0 Authentication required"
+REFUSED = "535 5.7.8 Authentication credentials invalid"  # the refused login's own reply
 REFUSED_MESSAGE = "554 5.7.1 Refused for the test"
 COMM_ERROR = 69
-COMPUTER_FIELD, IP_FIELD, MAC_FIELD = 2, 3, 4
 
 
 def scrambled(password):
@@ -137,6 +138,32 @@ class Client:
         return log_rows(os.path.join(self.dir, "TWL Log.csv"))[-1]
 
 
+def read_text(path):
+    with open(path) as f:
+        return f.read()
+
+
+class FakePeer:
+    """The test-protocol peer on 127.0.0.1 while the block runs; its port."""
+
+    def __init__(self, *args):
+        self.dir = program_folder(CLIENT_EXE)
+        self.ready = os.path.join(self.dir, "port")
+        self.proc = subprocess.Popen([sys.executable, PEER, "--ready", self.ready, "--record",
+                                      os.path.join(self.dir, "record.txt"), "--seconds", str(WAIT * 2)] + list(args))
+
+    def __enter__(self):
+        port = wait_for(lambda: os.path.exists(self.ready) and read_text(self.ready).strip(), 10)
+        if not port:
+            self.proc.kill()
+            raise RuntimeError("the fake peer did not start")
+        return int(port)
+
+    def __exit__(self, *exc):
+        self.proc.terminate()
+        self.proc.wait(timeout=WAIT)
+
+
 def html_lines(message):
     """The lines of the message's one part, which must be its HTML part."""
     parts = message.get_payload()
@@ -150,24 +177,59 @@ def html_lines(message):
 
 
 FIGURE = re.compile(r"^(.*: (?:</span>)?)([0-9.,]+)((?:&nbsp;)*)([0-9.,]+)((?:</span>)?<br>)$")
+PER_PACKET, TO_COMPLETE, BYTES, BITS, THROUGHPUT = 11, 12, 13, 14, 16  # body lines of the figures
+WRITE_SPEED_FIELD, READ_SPEED_FIELD, WRITE_TIME_FIELD, READ_TIME_FIELD = 10, 12, 14, 15
 
 
-def masked(lines, test, row):
-    """The body with the date, the times and the speeds masked, once the
-    padding between each write and read value is checked; the computer's
-    name, address and MAC address are those of the log row."""
-    out = []
+def number(text):
+    return float(text.replace(",", ""))
+
+
+def this_computer():
+    """The name, address and MAC address of this computer as the sandbox gives them, not as the client
+    found them: the host name, the address it resolves to, and the hardware address of the adapter that
+    holds it (none for the loopback adapter, which answers no ARP)."""
+    name = socket.gethostname()
+    address = socket.gethostbyname(name)
+    mac = ""
+    for line in subprocess.run(["ip", "-o", "-4", "addr"], capture_output=True, text=True).stdout.splitlines():
+        fields = line.split()
+        if fields[3].split("/")[0] == address:
+            with open("/sys/class/net/%s/type" % fields[1]) as f:
+                loopback = f.read().strip() == "772"
+            with open("/sys/class/net/%s/address" % fields[1]) as f:
+                mac = "" if loopback else f.read().strip().upper().replace(":", "-")
+    return name, address, mac
+
+
+def masked(lines, test, row, packets):
+    """The body with the date, the times and the speeds masked, once each
+    figure is checked: its padding, the times to complete and the speeds
+    against the log row's, the bits against the bytes and the speeds, each
+    packet's time inside the whole. The computer's name, address and MAC
+    address come from the sandbox."""
+    out, figures = [], {}
     for n, line in enumerate(lines):
         line = re.sub(r"\(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\)", "({DATE})", line)
-        if n in (11, 12, 13, 14, 16):
+        if n in (PER_PACKET, TO_COMPLETE, BYTES, BITS, THROUGHPUT):
             m = FIGURE.match(line)
             test.assertIsNotNone(m, line)
             write, pad = m.group(2), len(m.group(3)) // 6
             test.assertEqual(pad, max(0, 23 - len(write)), line)
+            figures[n] = (write, m.group(4))
             line = m.group(1) + "{W}{R}" + m.group(5)
         out.append(line)
-    golden = [g.replace("{COMPUTER}", row[COMPUTER_FIELD]).replace("{IP}", row[IP_FIELD])
-              .replace("{MAC}", row[MAC_FIELD]) for g in open(GOLDEN, encoding="latin-1").read().splitlines()]
+    test.assertEqual(figures[TO_COMPLETE], (row[WRITE_TIME_FIELD], row[READ_TIME_FIELD]))
+    test.assertEqual(figures[THROUGHPUT], (row[WRITE_SPEED_FIELD], row[READ_SPEED_FIELD]))
+    for side in (0, 1):
+        bits, bytes_ = number(figures[BITS][side]), number(figures[BYTES][side])
+        test.assertLessEqual(abs(bits - 8 * bytes_), 8, figures)
+        test.assertAlmostEqual(bits / 1e6, number(figures[THROUGHPUT][side]), delta=0.01 + bits / 1e12)
+        test.assertLessEqual(number(figures[PER_PACKET][side]) * packets,
+                             number(figures[TO_COMPLETE][side]) * 1.001 + 1e-7, figures)
+    name, address, mac = this_computer()
+    golden = [g.replace("{COMPUTER}", name).replace("{IP}", address).replace("{MAC}", mac)
+              for g in open(GOLDEN, encoding="latin-1").read().splitlines()]
     return out, golden
 
 
@@ -218,7 +280,7 @@ class EmailProgramTests(unittest.TestCase):
         self.check_envelope(got, RESULTS)
         self.check_date(got, "+0530")
         row = client.log_row()
-        lines, golden = masked(html_lines(got["message"]), self, row)
+        lines, golden = masked(html_lines(got["message"]), self, row, 2)
         # The option list is upper-cased, its folder too.
         golden = [g.replace("{FOLDER}", wine_path(client.data).upper()) for g in golden]
         self.assertEqual(lines, golden)
@@ -240,7 +302,7 @@ class EmailProgramTests(unittest.TestCase):
             client.close()
         self.check_envelope(got, RESULTS)
         self.check_date(got, "+0000")
-        lines, golden = masked(html_lines(got["message"]), self, client.log_row())
+        lines, golden = masked(html_lines(got["message"]), self, client.log_row(), 2)
         golden = [g.replace("{FOLDER}", wine_path(client.data)) for g in golden]
         cut = golden.index("<br>" + "-" * 90 + "<br><br>")
         self.assertEqual(lines, golden[:cut] + golden[-3:])
@@ -270,6 +332,28 @@ class EmailProgramTests(unittest.TestCase):
         finally:
             client.close()
         self.assertEqual(self.box.count(), first + 2)
+
+    def test_alert_is_decided_once_from_the_kind_emailed(self):
+        """Log 4 shows all three kinds in turn and ends on Average; the first
+        packet is held 2 s, so its write is the Minimum, far below the others.
+        Only an Average below the threshold alerts."""
+        for threshold, alert in ((8000000, False), (1000000000, True)):
+            with self.subTest(threshold=threshold):
+                first = self.box.count()
+                with FakePeer("--first-pause", "2") as port:
+                    client = Client(settings(self.port), ["/D3", "(127.0.0.1:%d,0,1000000,4,0,0,0,1,%d,4)" % (
+                        port, threshold)])
+                    self.assertEqual(client.wait(), 0)
+                rows = log_rows(os.path.join(client.dir, "TWL Log.csv"))[-3:]
+                self.assertEqual([r[16] for r in rows], [" (Average)", " (Maximum)", " (Minimum)"])
+                write_minimum, write_average = float(rows[2][10].replace(",", "")), float(rows[0][10].replace(",", ""))
+                self.assertLess(write_minimum, threshold / 1e6)
+                self.assertEqual(write_average > threshold / 1e6, not alert, rows[0])
+                if alert:
+                    got = self.box.message(first)
+                    self.assertIsNotNone(got, "no alert came")
+                    self.check_envelope(got, "Tarnwell ALERT!!  Results are below 1,000,000,000 bps")
+                self.assertEqual(self.box.count(), first + (1 if alert else 0))
 
     def test_refused_login(self):
         first = self.box.count()

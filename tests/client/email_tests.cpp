@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <psapi.h>
+
 #include <regex>
 #include <string>
 #include <vector>
@@ -16,10 +18,12 @@
 namespace {
 
 // What the fake server sends for each command: its pieces, each after a
-// pause. kSilent sends nothing; kClose ends the connection instead.
+// pause, and sent again and again for forMs when that is given (until the
+// client goes away). kSilent sends nothing; kClose ends the connection instead.
 struct Piece {
     std::string bytes;
     DWORD pauseMs = 0;
+    DWORD forMs = 0;
 };
 using Reply = std::vector<Piece>;
 const Reply kSilent = {};
@@ -45,15 +49,19 @@ struct Heard {
     std::string raw;
 };
 
-// Sends a reply; false when it closed the connection.
+// Sends a reply; false when it closed the connection or the client went away.
 bool answer(SOCKET s, const Reply& reply)
 {
     for (const Piece& piece : reply) {
         if (piece.bytes == "<close>")
             return false;
-        if (piece.pauseMs)
-            Sleep(piece.pauseMs);  // the pause is what the case is about: the piece arrives late
-        sendAll(s, piece.bytes);
+        const ULONGLONG until = GetTickCount64() + piece.forMs;
+        do {
+            if (piece.pauseMs)
+                Sleep(piece.pauseMs);  // the pause is what the case is about: the piece arrives late
+            if (!sendAll(s, piece.bytes))
+                return false;
+        } while (GetTickCount64() < until);
     }
     return true;
 }
@@ -129,7 +137,7 @@ void fill(clsEmail& e, int port)
     e.emailSetPlainBody("Hi");
     e.emailSetAuthCommand("AUTH LOGIN");
     e.emailSetUser("user");
-    e.emailSetPassword("secret");
+    e.emailSetPassword("secret ");  // its trailing blank is part of it
     e.emailSetTimeout(5000);
 }
 
@@ -160,6 +168,15 @@ bool heardLine(const Sent& s, const std::string& line)
         if (l == line)
             return true;
     return false;
+}
+
+// The high-water mark of this process's memory: a reply grown without bound raises it.
+SIZE_T peakMemory()
+{
+    PROCESS_MEMORY_COUNTERS m{};
+    m.cb = sizeof m;
+    GetProcessMemoryInfo(GetCurrentProcess(), &m, sizeof m);
+    return m.PeakWorkingSetSize;
 }
 
 std::string lastHeard(const Sent& s) { return s.heard.lines.empty() ? "" : s.heard.lines.back(); }
@@ -224,6 +241,25 @@ TEST(EmailText, RecipientsAndBodyLines)
     EXPECT_EQ(emailRecipients("a@x;;b@y,", "", ""), (Lines{"a@x", "b@y"}));
     EXPECT_EQ(emailRecipients(" a@x ", "c@x", " , d@x"), (Lines{"a@x", "c@x", "d@x"}));
     EXPECT_TRUE(emailRecipients("", "", "").empty());
+    EXPECT_EQ(emailAddressList("a@x;;b@y,, c@z"), "a@x, b@y, c@z");
+    EXPECT_EQ(emailAddressList(" ; ,"), "");
+
+    const struct {
+        const char* body;
+        UINT codePage;
+        const char* charset;
+        const char* encoding;
+    } parts[] = {
+        {"plain ASCII ~\x7f", 1252, "iso-8859-1", "7bit"},
+        {"caf\xe9", 1252, "windows-1252", "8bit"},
+        {"\x8a\xe1", 1250, "windows-1250", "8bit"},
+        {"\x82\xa0", 932, "shift_jis", "8bit"},
+    };
+    for (const auto& p : parts) {
+        const EmailPartLabel label = emailPartLabel(p.body, "iso-8859-1", p.codePage);
+        EXPECT_EQ(label.charset, p.charset) << p.body;
+        EXPECT_EQ(label.encoding, p.encoding) << p.body;
+    }
 
     const std::pair<const char*, Lines> bodies[] = {
         {"a\r\nb\n.", {"a", "b", ".."}},
@@ -264,7 +300,7 @@ TEST(EmailClass, ConstructionAndSetters)
     e->emailSetSubject("  Hi  ");
     EXPECT_EQ(e->emailGetSubject(), "  Hi  ");
     e->emailSetPassword("pw  ");
-    EXPECT_EQ(e->emailGetPassword(), "pw");
+    EXPECT_EQ(e->emailGetPassword(), "pw  ");
 }
 
 TEST(EmailSend, RepliesAndRefusals)
@@ -300,6 +336,12 @@ TEST(EmailSend, RepliesAndRefusals)
         "554 5.6.0 Rejected", ".");
     add("AUTH answered 502", [](SmtpScript& s) { s.auth = says("502 5.5.1 Not implemented"); }, 1, 0,
         "221 2.0.0 Bye", "QUIT");
+    add("535 to the password", [](SmtpScript& s) { s.password = says("535 5.7.8 Bad credentials"); }, 1, 1,
+        "535 5.7.8 Bad credentials", emailBase64("secret "));
+    add("535 to the user name", [](SmtpScript& s) { s.user = says("535 5.7.8 No such user"); }, 1, 1,
+        "535 5.7.8 No such user", emailBase64("user"));
+    add("silence after the password", [](SmtpScript& s) { s.password = kSilent; }, 1, 1, "",
+        emailBase64("secret "));
     add("QUIT answered by a close", [](SmtpScript& s) { s.quit = kClose; }, 0, 0, "", "QUIT");
     add("QUIT answered 500", [](SmtpScript& s) { s.quit = says("500 what"); }, 0, 0, "500 what", "QUIT");
     add("silence after MAIL, logged in", [](SmtpScript& s) { s.mail = kSilent; }, 1, 1, "", "MAIL FROM:<me@x.test>");
@@ -319,12 +361,89 @@ TEST(EmailSend, RepliesAndRefusals)
         EXPECT_EQ(sent.status, c.status);
         EXPECT_EQ(lastHeard(sent), c.lastLine);
         // User name and password go only after a 334 to AUTH, and only then.
+        const std::string user = emailBase64("user"), password = emailBase64("secret ");
         const bool loggedIn = c.authenticate && c.script.auth[0].bytes.rfind("334", 0) == 0 &&
                               (c.lastLine == "QUIT" || c.lastLine.rfind("MAIL", 0) == 0);
-        EXPECT_EQ(heardLine(sent, emailBase64("user")), loggedIn);
-        EXPECT_EQ(heardLine(sent, emailBase64("secret")), loggedIn);
+        EXPECT_EQ(heardLine(sent, user), loggedIn || c.lastLine == user || c.lastLine == password);
+        EXPECT_EQ(heardLine(sent, password), loggedIn || c.lastLine == password);
         EXPECT_EQ(heardLine(sent, "AUTH LOGIN"), c.authenticate != 0 && !c.lastLine.empty());
     }
+}
+
+// Peers that would hold the client for ever or grow its memory without end:
+// each must end the send, within a few times Timeout and without growing.
+TEST(EmailSend, HostilePeers)
+{
+    // A small Timeout, and bounds a few times it: the whole send may take 3.
+    constexpr int kTimeout = 1500;
+    constexpr ULONGLONG kTimeBound = 8 * kTimeout;
+    constexpr SIZE_T kMemoryBound = 48u << 20;
+    // A flood needs no Timeout to end: with one of a minute it must still end at once.
+    constexpr int kLongTimeout = 60000;
+    const std::string flood = "220-fake.test " + std::string(60, 'x') + "\r\n";
+    struct Case {
+        const char* what;
+        SmtpScript script;
+        int timeout;
+    };
+    std::vector<Case> cases;
+    auto add = [&](const char* what, int timeout, auto change) {
+        Case c{what, {}, timeout};
+        change(c.script);
+        cases.push_back(std::move(c));
+    };
+    add("an endless multi-line greeting", kLongTimeout, [&](SmtpScript& s) { s.greeting = {{flood, 0, 30000}}; });
+    add("an endless EHLO reply after a good greeting", kLongTimeout,
+        [&](SmtpScript& s) { s.hello = {{"250-" + flood.substr(4), 0, 30000}}; });
+    add("one greeting line longer than any reply", kLongTimeout,
+        [](SmtpScript& s) { s.greeting = says("220 " + std::string(200000, 'x')); });
+    add("a greeting trickled one line at a time, each inside Timeout", kTimeout,
+        [](SmtpScript& s) { s.greeting = {{"220-fake.test slow\r\n", kTimeout / 3, 30000}}; });
+    add("every reply just inside Timeout", kTimeout, [](SmtpScript& s) {
+        for (Reply* r : {&s.greeting, &s.hello, &s.mail, &s.data, &s.dot, &s.quit})
+            r->front().pauseMs = kTimeout * 2 / 3;
+        s.rcpt = {{{"250 OK\r\n", kTimeout * 2 / 3}}};
+    });
+
+    const SIZE_T before = peakMemory();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ULONGLONG start = GetTickCount64();
+        Sent sent = sendThrough(c.script, [&](clsEmail& e) { e.emailSetTimeout(c.timeout); });
+        const ULONGLONG took = GetTickCount64() - start;
+        EXPECT_EQ(sent.result, 1);
+        EXPECT_TRUE(sent.status.empty()) << "no whole reply came, yet Status is " << sent.status.substr(0, 60);
+        EXPECT_LT(took, kTimeBound);
+        EXPECT_LT(peakMemory() - before, kMemoryBound);
+    }
+
+    // A host that drops the connection's first packets: here a listener whose
+    // queue is full, so that the system answers no further request.
+    int port = 0;
+    SOCKET full = loopbackListener(1, port);
+    std::vector<SOCKET> queued;
+    for (int i = 0; i < 4; ++i) {
+        SOCKET q = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        u_long nonBlocking = 1;
+        ioctlsocket(q, FIONBIO, &nonBlocking);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<u_short>(port));
+        connect(q, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        queued.push_back(q);
+    }
+    EmailRef e(clsEmail::emailCreate());
+    e->emailSetServer("127.0.0.1");
+    e->emailSetPort(port);
+    e->emailSetTimeout(kTimeout);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(e->emailSend(), 1);
+    EXPECT_LT(GetTickCount64() - start, kTimeBound);
+    EXPECT_EQ(e->emailGetStatus(), "Cannot connect to E-mail server: 127.0.0.1");
+    for (SOCKET q : queued)
+        closesocket(q);
+    closesocket(full);
 }
 
 TEST(EmailSend, ExactBytes)
@@ -336,6 +455,8 @@ TEST(EmailSend, ExactBytes)
         content += static_cast<char>(i * 7);
     writeFile(attachment, content);
     const std::string encoded = emailBase64(content);
+    // The HTML body has a byte above 127: it goes as 8bit in the window's own character set.
+    const std::string ansi = "Content-Type: text/html; charset=\"" + emailCodePageCharset(GetACP()) + "\"";
 
     struct Case {
         const char* what;
@@ -343,19 +464,19 @@ TEST(EmailSend, ExactBytes)
         std::string format, cc, attachments;
         std::vector<std::string> expected;  // B stands for the boundary, D for the date
     } cases[] = {
-        {"both parts, a Cc, a Bcc and a file, logged in", 1, "both", "cc@z.test", attachment,
-         {"EHLO localhost", "AUTH LOGIN", "dXNlcg==", "c2VjcmV0", "MAIL FROM:<me@x.test>", "RCPT TO:<a@x>",
+        {"both parts, a Cc, a Bcc and a file, logged in", 1, "both", "cc@z.test;", attachment,
+         {"EHLO localhost", "AUTH LOGIN", "dXNlcg==", "c2VjcmV0IA==", "MAIL FROM:<me@x.test>", "RCPT TO:<a@x>",
           "RCPT TO:<b@y>", "RCPT TO:<c@z>", "RCPT TO:<cc@z.test>", "RCPT TO:<hidden@z.test>", "DATA", "Date: D",
-          "From: me@x.test", "To: a@x;;b@y, c@z", "Cc: cc@z.test", "Subject: Hello", "X-Mailer: Tarnwell 3.5.0",
+          "From: me@x.test", "To: a@x, b@y, c@z", "Cc: cc@z.test", "Subject: Hello", "X-Mailer: Tarnwell 3.5.0",
           "MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"B\"", "", "--B",
           "Content-Type: text/plain; charset=\"iso-8859-1\"", "Content-Transfer-Encoding: 7bit", "", "a", "b",
-          "..", "--B", "Content-Type: text/html; charset=\"iso-8859-1\"", "Content-Transfer-Encoding: 7bit", "",
-          "<p>x</p>", "", "--B", "Content-Type: application/octet-stream; name=\"results.bin\"",
+          "..", "--B", ansi, "Content-Transfer-Encoding: 8bit", "", "<p>x\xE9</p>", "", "--B",
+          "Content-Type: application/octet-stream; name=\"results.bin\"",
           "Content-Transfer-Encoding: base64", "", encoded.substr(0, 76), encoded.substr(76), "--B--", ".",
           "QUIT"}},
         {"no text part, a missing file skipped, HELO", 0, "TEXT", "", folder + "missing.bin",
          {"HELO localhost", "MAIL FROM:<me@x.test>", "RCPT TO:<a@x>", "RCPT TO:<b@y>", "RCPT TO:<c@z>",
-          "RCPT TO:<hidden@z.test>", "DATA", "Date: D", "From: me@x.test", "To: a@x;;b@y, c@z",
+          "RCPT TO:<hidden@z.test>", "DATA", "Date: D", "From: me@x.test", "To: a@x, b@y, c@z",
           "Subject: Hello", "X-Mailer: Tarnwell 3.5.0", "MIME-Version: 1.0",
           "Content-Type: multipart/mixed; boundary=\"B\"", "", "--B--", ".", "QUIT"}},
     };
@@ -370,7 +491,7 @@ TEST(EmailSend, ExactBytes)
             e.emailSetCc(c.cc);
             e.emailSetBcc("hidden@z.test");
             e.emailSetPlainBody("a\r\nb\n.");
-            e.emailSetHtmlBody("<p>x</p>\r\n");
+            e.emailSetHtmlBody("<p>x\xE9</p>\r\n");
             e.emailSetBodyFormat(c.format);
             e.emailSetAttachments(c.attachments);
         });
@@ -440,6 +561,8 @@ TEST(ResultsEmailText, Body)
 {
     const std::string b = "<span style=\"font-weight: bold;\">";
     auto s = [](int n) { return htmlSpaces(n); };
+    // Every shown field has a value of its own, so that no two can change places unseen;
+    // texts with &, < and > go in escaped, padded by their length as shown.
     struct Case {
         std::string packetSize, countLabel, writePerPacket;
         std::string line7, line8, line12;
@@ -453,15 +576,29 @@ TEST(ResultsEmailText, Body)
         {"1,234,567,890,123", "Streams:", "12345678901234567890123456",
          b + "Packet Size" + s(2) + ": </span>1,234,567,890,123 ", b + "Streams:</span> 10<br>",
          b + "Time / Packet" + s(4) + ": </span>123456789012345678901234560.25<br>"},
+        {"1<2", "Packets:", "a&b",
+         b + "Packet Size" + s(2) + ": </span>1&lt;2" + s(13) + " ", b + "Packets:</span> 10<br>",
+         b + "Time / Packet" + s(4) + ": </span>a&amp;b" + s(20) + "0.25<br>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.packetSize);
         ShownResults r;
+        r.computerName = "PC&1";
+        r.ipAddress = "10.0.0.2";
+        r.macAddress = "00-1A-2B-3C-4D-5E";
         r.packetSize = c.packetSize;
         r.countLabel = c.countLabel;
         r.count = "10";
+        r.target = "R&D <b>x</b>";
+        r.status = "Finished";
         r.writePerPacket = c.writePerPacket;
         r.readPerPacket = "0.25";
+        r.writeTime = "3.5";
+        r.readTime = "2.75";
+        r.writeBytes = "5,714,285";
+        r.readBytes = "7,272,727";
+        r.writeBits = "45,714,280";
+        r.readBits = "58,181,816";
         r.writeSpeed = "94.2";
         r.readSpeed = "100.5";
         r.date = "2026-01-02 03:04:05";
@@ -469,16 +606,30 @@ TEST(ResultsEmailText, Body)
         std::vector<std::string> lines;
         for (std::size_t at = 0, end; (end = body.find("\r\n", at)) != std::string::npos; at = end + 2)
             lines.push_back(body.substr(at, end - at));
-        ASSERT_EQ(lines.size(), 20u);
         EXPECT_EQ(body.substr(body.size() - 2), "\r\n");
-        EXPECT_EQ(lines[2], "<span Style=\"font-family: monospace;\">" + b + s(18) +
-                                "Tarnwell Results (2026-01-02 03:04:05)<br><br>");
-        EXPECT_EQ(lines[6], c.line7);
-        EXPECT_EQ(lines[7], c.line8);
-        EXPECT_EQ(lines[11], c.line12);
-        EXPECT_EQ(lines[16], b + " Mbps (Average)" + s(3) + ": 94.2" + s(19) + "100.5</span><br>");
-        EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
-                  (std::vector<std::string>{"</span>", "</body>", "</html>"}));
+        const std::vector<std::string> expected = {
+            "<html>",
+            "<body>",
+            "<span Style=\"font-family: monospace;\">" + b + s(18) + "Tarnwell Results (2026-01-02 03:04:05)<br><br>",
+            "Computer Name: </span>PC&amp;1<br>",
+            b + "IP Address" + s(3) + ": </span>10.0.0.2<br>",
+            b + "MAC Address" + s(2) + ": </span>00-1A-2B-3C-4D-5E<br>",
+            c.line7,
+            c.line8,
+            b + "Folder" + s(7) + ": </span>R&amp;D &lt;b&gt;x&lt;/b&gt;<br>",
+            b + "Status" + s(7) + ": </span>Finished<br><br>",
+            s(19) + "------Writing------" + s(4) + "------Reading------<br>",
+            c.line12,
+            b + "Time to complete" + s(1) + ": </span>3.5" + s(20) + "2.75<br>",
+            b + "Bytes per second" + s(1) + ": </span>5,714,285" + s(14) + "7,272,727<br>",
+            b + "Bits per second" + s(2) + ": </span>45,714,280" + s(13) + "58,181,816<br>",
+            s(19) + "-------------------" + s(4) + "-------------------<br>",
+            b + " Mbps (Average)" + s(3) + ": 94.2" + s(19) + "100.5</span><br>",
+            "</span>",
+            "</body>",
+            "</html>",
+        };
+        EXPECT_EQ(lines, expected);
     }
     const std::string tips = emailResultsBody(ShownResults{}, " Mbps (Average)", true);
     EXPECT_NE(tips.find("\r\n<br>" + std::string(90, '-') + "<br><br>\r\nWhat Do my results mean?<br><br>\r\n"),

@@ -329,6 +329,28 @@ class PrintOnAPdfPrinter(unittest.TestCase):
         self.check_heights(pdf, advice=True)
 
 
+    def test_a_refused_job_is_said_so(self):
+        """A queue that rejects jobs: the box says the results were not printed, and the command ends."""
+        self.assertEqual(run(["cupsreject", "-r", "closed for the test", PRINTER], env=self.cups.env)[0], 0)
+        before = set(glob.glob(os.path.join(self.cups.pdf, "*.pdf")))
+        client = Client(settings(0), self.cups.env)
+        try:
+            self.assertTrue(client.open_known_results())
+            self.assertEqual(drive("toolbar-click", client.main, TOOLBAR, TB_PRINT)[0], 0)
+            rc, dialog = drive("wait-caption", "Print", WAIT * 1000)
+            self.assertEqual(rc, 0, "no print dialog")
+            self.assertEqual(drive("press-msgbox", "Print", "1")[0], 0)
+            rc, box = drive("msgbox", "Print Error", WAIT * 1000)
+            self.assertEqual(rc, 0, "no box said the results were not printed")
+            self.assertRegex(box.splitlines()[1], r"^The results were not printed\. \(\d+\) \S")
+            self.assertEqual(drive("press-msgbox", "Print Error", "1")[0], 0)
+            self.assertTrue(client.open_known_results())
+        finally:
+            run(["cupsaccept", PRINTER], env=self.cups.env)
+            self.assertEqual(client.close(), 0)
+        self.assertEqual(set(glob.glob(os.path.join(self.cups.pdf, "*.pdf"))) - before, set())
+
+
 class PrintWithoutAPrinter(unittest.TestCase):
     def test_the_systems_box_then_the_program_goes_on(self):
         # No cupsd runs for this test: the socket named here does not exist.

@@ -52,10 +52,14 @@ HWND waitFileDialog(const Running& r, const std::string& caption)
 // The text of the message box so captioned, after OK is pressed on it; "" when none came.
 std::string takeMessage(const Running& r, const std::string& caption)
 {
+    // Among the windows so captioned, which may include a file dialog on its way out.
     HWND box = nullptr;
     driverWaitFor([&] {
-        box = driverFindMessageBox(r.p.pid(), caption);
-        return box && hasChild(box, 0xFFFF) && !driverFileDialogNameBox(box);
+        for (HWND w : driverTopWindows(r.p.pid()))
+            if (driverText(w) == caption && driverIsVisible(w) && hasChild(w, 0xFFFF) && !hasChild(w, IDNO) &&
+                !driverFileDialogNameBox(w))
+                box = w;
+        return box != nullptr;
     }, kWait);
     if (!box)
         return "";
@@ -63,6 +67,19 @@ std::string takeMessage(const Running& r, const std::string& caption)
     driverPressButton(box, IDOK);
     driverWaitFor([&] { return !IsWindow(box); });
     return text;
+}
+
+// The question the save dialog asks before it replaces a file; null when none came.
+HWND waitReplaceQuestion(const Running& r, HWND saving)
+{
+    HWND question = nullptr;
+    driverWaitFor([&] {
+        for (HWND w : driverTopWindows(r.p.pid()))
+            if (w != saving && driverText(w) == "Save File" && hasChild(w, IDNO))
+                question = w;
+        return question != nullptr;
+    }, kWait);
+    return question;
 }
 
 // What a file dialog offers when it opens: the name in its name box and the
@@ -81,8 +98,11 @@ std::string fileCommand(const Running& r, int tool, const std::string& caption, 
     HWND dialog = waitFileDialog(r, caption);
     if (offered && dialog)
         *offered = {driverText(driverFileDialogNameBox(dialog)), driverText(driverFindChild(dialog, kLookIn))};
+    const bool replacing = tool == IDC_MAIN_TB_SAVE && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (!dialog || !driverFileDialogChoose(dialog, path))
         return "(no dialog)";
+    if (replacing && !driverPressButton(waitReplaceQuestion(r, dialog), IDYES))
+        return "(not asked before replacing)";
     return boxCaption.empty() ? "" : takeMessage(r, boxCaption);
 }
 
@@ -231,6 +251,18 @@ TEST(ResultsFile, SaveWritesTheShownResultsAndOpenReadsThemBack)
     writeFile(notOurs, "\"Computer:\",\"X\"\r\n\"Packets:\",\"3\"\r\n");
     const std::string empty = in.dir + "empty.csv";
     writeFile(empty, "");
+    // Far larger than any results file, with a results file's first line; sparse, so it costs no disk.
+    const std::string hugeFolder = testTempFolder("twc_rf_huge");
+    const std::string huge = hugeFolder + "huge.csv";
+    writeFile(huge, "\"Computer Name:\",\"X\"\r\n");
+    {
+        HANDLE h = CreateFileA(huge.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER size;
+        size.QuadPart = 600LL << 20;
+        ASSERT_TRUE(SetFilePointerEx(h, size, nullptr, FILE_BEGIN) && SetEndOfFile(h));
+        CloseHandle(h);
+    }
     struct Case {
         const char* name;
         std::string path;
@@ -248,6 +280,7 @@ TEST(ResultsFile, SaveWritesTheShownResultsAndOpenReadsThemBack)
         {"another first label", notOurs,
          "Error reading file (" + notOurs + ")... This file is not a Tarnwell file."},
         {"an empty file", empty, "Error reading file (" + empty + ")... This file is not a Tarnwell file."},
+        {"a file of 600 MB", huge, "Error reading file (" + huge + ")... This file is not a Tarnwell file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,9 +325,29 @@ TEST(ResultsFile, SaveWritesTheShownResultsAndOpenReadsThemBack)
         EXPECT_EQ(lastFile(in), c.path);
     }
 
+    // Two clicks before the dialog is up: one dialog, and once the window has
+    // taken both clicks, still one.
+    for (int tool : {IDC_MAIN_TB_OPEN, IDC_MAIN_TB_SAVE}) {
+        const char* caption = tool == IDC_MAIN_TB_OPEN ? "Open File" : "Save File";
+        SCOPED_TRACE(caption);
+        ASSERT_TRUE(r.tool(tool) && r.tool(tool));
+        HWND dialog = waitFileDialog(r, caption);
+        ASSERT_NE(dialog, nullptr);
+        WaitForInputIdle(r.p.handle(), kWait);
+        int dialogs = 0;
+        for (HWND w : driverTopWindows(r.p.pid()))
+            dialogs += driverText(w) == caption && driverFileDialogNameBox(w) ? 1 : 0;
+        EXPECT_EQ(dialogs, 1);
+        for (HWND w : driverTopWindows(r.p.pid()))
+            if (driverText(w) == caption && driverFileDialogNameBox(w))
+                driverPressButton(w, IDCANCEL);
+        ASSERT_TRUE(driverWaitFor([&] { return !driverFindMessageBox(r.p.pid(), caption); }));
+    }
+
     driverClose(r.form);
     EXPECT_EQ(driverWaitExit(r.p, kWait), 0);
     removeTree(noSlash(folder));
+    removeTree(noSlash(hugeFolder));
 }
 
 TEST(ResultsFile, SaveExtensionAndFileErrors)
@@ -328,6 +381,32 @@ TEST(ResultsFile, SaveExtensionAndFileErrors)
     ASSERT_EQ(names.size(), 1u);
     EXPECT_TRUE(names[0] == "plain.csv" || names[0] == "plain.CSV") << names[0];
     EXPECT_EQ(readFile(files + names[0]), expectedFile(r));
+
+    // Save over a file asks first: No goes back to the dialog and leaves the
+    // file, Yes replaces it.
+    const std::string existing = files + "TWL Log.csv";
+    const std::string log = kHeaderRow + "\"a logged row\"\r\n";
+    writeFile(existing, log);
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+        ASSERT_TRUE(r.tool(IDC_MAIN_TB_SAVE));
+        HWND saving = waitFileDialog(r, "Save File");
+        ASSERT_NE(saving, nullptr);
+        ASSERT_TRUE(driverFileDialogChoose(saving, existing));
+        HWND prompt = waitReplaceQuestion(r, saving);
+        ASSERT_NE(prompt, nullptr) << "no question before the file was replaced";
+        ASSERT_TRUE(driverPressButton(prompt, answer));
+        if (answer == IDNO) {
+            ASSERT_TRUE(driverWaitFor([&] { return !IsWindow(prompt); }));
+            EXPECT_TRUE(IsWindow(saving) && driverFileDialogNameBox(saving));
+            ASSERT_TRUE(driverPressButton(saving, IDCANCEL));
+            ASSERT_TRUE(driverWaitFor([&] { return !IsWindow(saving); }));
+            EXPECT_EQ(readFile(existing), log);
+        } else {
+            EXPECT_EQ(takeMessage(r, "Save File"), "File Saved Successfully.");
+            EXPECT_EQ(readFile(existing), expectedFile(r));
+        }
+    }
 
     // A file held open by another program cannot be written or read.
     const std::string held = files + "held.csv";

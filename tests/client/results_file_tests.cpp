@@ -334,3 +334,37 @@ TEST(ResultsReport, LayoutColumnsAndPages)
         EXPECT_FALSE(layout.runs[3].run->bold);
     }
 }
+
+// A value too long for the page goes on in lines below, from its own column,
+// and no character passes the right edge: the margins hold, whatever the value.
+TEST(ResultsReport, LongValuesStayInsideTheMargins)
+{
+    ReportPage page;
+    page.left = 100;
+    page.right = 100 + 30 * 30;  // 30 columns
+    page.top = 50;
+    page.bottom = 10000;
+    page.results = {30, 50};
+    page.advice = {25, 40};
+    ShownResults shown;
+    shown.target = "Z:\\" + std::string(210, 'f');
+    shown.status = "Finished";
+    const std::vector<ReportLine> lines = reportLines(shown, false);
+    const ReportLayout layout = reportLayout(lines, page);
+    std::string folder;
+    int lastY = 0;
+    for (const ReportPlacement& p : layout.runs) {
+        EXPECT_GE(p.x, page.left);
+        EXPECT_LE(p.x + static_cast<int>(p.text.size()) * 30, page.right) << p.text;
+        if (p.run->text == shown.target) {
+            EXPECT_EQ(p.x, page.left + 16 * 30);  // under the value's first character
+            EXPECT_GT(p.y, lastY);
+            lastY = p.y;
+            folder += p.text;
+        }
+        if (p.run->text == "Finished") {
+            EXPECT_GT(p.y, lastY) << "the status goes below the whole folder";
+        }
+    }
+    EXPECT_EQ(folder, shown.target);
+}

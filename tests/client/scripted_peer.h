@@ -45,14 +45,16 @@ private:
     int port_ = 0;
 };
 
-inline void sendAll(SOCKET s, const std::string& text)
+// false when the connection would not take it all.
+inline bool sendAll(SOCKET s, const std::string& text)
 {
     std::size_t done = 0;
     while (done < text.size()) {
         int n = send(s, text.data() + done, static_cast<int>(text.size() - done), 0);
         if (n <= 0)
-            return;
+            return false;
         done += static_cast<std::size_t>(n);
     }
+    return true;
 }
 

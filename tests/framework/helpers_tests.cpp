@@ -460,3 +460,31 @@ TEST(NetClient, OneDeadlineHoldsTheConnectAndATricklingReply)
         closesocket(listener);
     }
 }
+
+// The whole-file reader: all of a file, only the start of one past its
+// bound, and a file whose read fails, which is no file read.
+TEST(FileReader, WholeBoundedAndFailedRead)
+{
+    const std::string path = testTempFolder("fw_read") + "file.bin";
+    std::string content;
+    for (int i = 0; i < 200000; ++i)
+        content += static_cast<char>('a' + i % 26);
+    writeFile(path, content);
+
+    std::string read;
+    EXPECT_TRUE(fileReadAll(path, read));
+    EXPECT_TRUE(read == content) << read.size();
+    const std::size_t bounds[] = {0, 10, 65535, 65536, 199999, 200000, 300000};
+    for (std::size_t most : bounds) {
+        EXPECT_TRUE(fileReadAll(path, read, most)) << most;
+        EXPECT_TRUE(read == content.substr(0, most + 1)) << most << ": " << read.size();
+    }
+    DeleteFileA(path.c_str());
+
+    // A file that opens but whose reads fail: this process's memory, unmapped where it starts.
+    read = "left over";
+    SetLastError(0);
+    EXPECT_FALSE(fileReadAll("Z:\\proc\\self\\mem", read));
+    EXPECT_NE(GetLastError(), 0u);
+    EXPECT_EQ(read, "");
+}

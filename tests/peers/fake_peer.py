@@ -11,7 +11,7 @@ a data line is recorded as "<DATA n>" with its length, CR LF included. The
 span from each greeting to the first line after the "<VERS>" reply, which
 holds the client's timed round trip, goes to the record file plus ".vers" as
 "conn<TAB>start<TAB>end"; --vers-delay holds that reply back by so many
-seconds.
+seconds, and --first-pause the reply to each connection's first data line.
 
 Modes: normal; welcome (an old "Welcome!" greeting); nogreet (accepts and
 stays silent); silent (greets, then never answers); err (answers data lines
@@ -89,6 +89,7 @@ def serve(sock, conn, args):
         buf = b""
         last_send = 1048576
         sending = True
+        data_lines = 0
         while True:
             line_start = time.monotonic()  # when the first byte of this line was here
             while b"\n" not in buf:
@@ -105,6 +106,9 @@ def serve(sock, conn, args):
             text = line.replace(b"\r", b"")
             if text and set(text) == {ord("!")}:
                 record(args.record, conn, f"<DATA {len(line) + 1}>")
+                data_lines += 1
+                if data_lines == 1 and args.first_pause:
+                    time.sleep(args.first_pause)
                 if mode == "paced":
                     wait_until(line_start + (len(line) + 1) / args.rate)
                     sock.sendall(b"OK\r\n")
@@ -164,6 +168,8 @@ def main():
     p.add_argument("--rate", type=float, default=8 * 1048576)
     p.add_argument("--read-rate", type=float)
     p.add_argument("--vers-delay", type=float, default=0, help="seconds before the <VERS> reply")
+    p.add_argument("--first-pause", type=float, default=0,
+                   help="seconds before the reply to a connection's first data line")
     args = p.parse_args()
     signal.signal(signal.SIGTERM, lambda *_: stopping.set())
     for path in (args.record, args.record + ".clock", args.record + ".vers"):
