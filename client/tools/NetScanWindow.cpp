@@ -3,7 +3,6 @@
 #include "DeviceNoteEditor.h"
 #include "ListSort.h"
 #include "MainWindow.h"
-#include "Results.h"
 #include "Settings.h"
 
 #include "controls.h"

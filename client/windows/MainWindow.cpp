@@ -10,7 +10,6 @@
 #include "NetScanWindow.h"
 #include "NumberPicture.h"
 #include "ReportPrinter.h"
-#include "Results.h"
 #include "ResultsEmail.h"
 #include "ResultsFile.h"
 #include "ResultsMath.h"
