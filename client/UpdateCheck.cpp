@@ -1,7 +1,7 @@
 #include "UpdateCheck.h"
 
-#include "App.h"
 #include "HelpWindow.h"
+#include "Version.h"
 
 #include <string>
 
@@ -14,7 +14,7 @@ HWND updateOwner() { return helpWindow.load(); }
 UpdateProduct clientUpdateProduct()
 {
     UpdateProduct p;
-    p.runningVersion = std::to_string(appInfo.productVersion.major) + "." + std::to_string(appInfo.productVersion.minor);
+    p.runningVersion = std::to_string(kProductVersion.major) + "." + std::to_string(kProductVersion.minor);
     p.caption = "Tarnwell Online Update";
     p.versionFile = "Tarnwell.ver";
     p.installerFile = "Tarnwell_Setup.exe";

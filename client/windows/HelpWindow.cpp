@@ -1,8 +1,8 @@
 #include "HelpWindow.h"
 
-#include "App.h"
 #include "HelpTopics.h"
 #include "UpdateCheck.h"
+#include "Version.h"
 
 #include "controls.h"
 #include "form.h"
@@ -127,7 +127,7 @@ LRESULT helpFormOnCreate(HWND form, INT_PTR)
     // No target device and no line width: the lines wrap at the pane's width.
     SendMessageA(pane, EM_SETTARGETDEVICE, 0, 0);
     SendMessageA(pane, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
-    controlSetText(GetDlgItem(form, IDC_HELP_VERSION), versionText);
+    controlSetText(GetDlgItem(form, IDC_HELP_VERSION), appVersionText());
 
     iconControlLoad(GetDlgItem(form, IDC_HELP_ICON), "IMAGE_GENERAL");
 
