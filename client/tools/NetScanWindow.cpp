@@ -159,7 +159,11 @@ void netScanEditDevices(HWND form)
         msgBox("Your settings file is not currently writable.", "Editing not allowed.");
         return;
     }
-    if (deviceNoteShow(form, 1, 0) != 1)
+    DeviceNoteRows selected{netScanList, kNetScanColumnName, kNetScanColumnNote, {}};
+    for (int row = -1; (row = static_cast<int>(SendMessageA(netScanList, LVM_GETNEXTITEM, static_cast<WPARAM>(row),
+                                                            LVNI_SELECTED))) != -1;)
+        selected.rows.push_back(row);
+    if (deviceNoteShow(form, 1, reinterpret_cast<INT_PTR>(&selected)) != 1)
         return;
     for (int row = 0, rows = listViewItemCount(netScanList); row < rows; ++row) {
         auto cell = [row](int column) { return listViewGetCellText(netScanList, row, column); };
