@@ -19,6 +19,8 @@
 int helpTopicId = 0;
 std::atomic<HWND> helpWindow{nullptr};
 
+HWND helpWindowNewest() { return helpWindow.load(); }
+
 namespace {
 
 constexpr const char* kFont12 = "Tahoma,-12,0,0,0,400,0,0,0,0,3,2,1,34";
@@ -153,6 +155,6 @@ void helpShowTopic(HWND form, int topicId)
 
 LRESULT helpUpdateCheckClick()
 {
-    updateCheckStart(1);
+    updateCheckStart(1, helpWindowNewest);
     return 0;
 }

@@ -506,7 +506,7 @@ LRESULT mainFormOnStart(HWND window, UINT msg, WPARAM, LPARAM)
     case displayModeGraphical:
         ShowWindow(window, SW_SHOWNORMAL);
         if (testSettings.UpdateCheck == 1)
-            updateCheckStart(0);
+            updateCheckStart(0, helpWindowNewest);
         if (!highResolutionTimer)
             MessageBoxA(window,
                         "Tarnwell is running in compatibility mode.  This computer\r\n"
