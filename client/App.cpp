@@ -19,12 +19,6 @@ static constexpr const char* kPasswordScrambleKeyBuild = TW_PASSWORD_SCRAMBLE_KE
 AppInfo appInfo{};
 std::string versionText;
 
-std::string appVersionDots()
-{
-    const AppVersion& v = appInfo.productVersion;
-    return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.revision);
-}
-
 std::string appProgramFileName(const std::string& modulePath)
 {
     std::size_t cut = modulePath.find_last_of("\\:");
@@ -40,7 +34,7 @@ void appInfoInit()
 {
     char module[MAX_PATH] = {};
     GetModuleFileNameA(appInfo.instance, module, sizeof module);
-    copyCut(appInfo.productName, sizeof appInfo.productName, "Tarnwell");
+    copyCut(appInfo.productName, sizeof appInfo.productName, kProductName);
     copyCut(appInfo.companyName, sizeof appInfo.companyName, "Kestrova");
     copyCut(appInfo.programFileName, sizeof appInfo.programFileName, appProgramFileName(module));
     copyCut(appInfo.internalName, sizeof appInfo.internalName, "Tarnwell");
@@ -48,14 +42,14 @@ void appInfoInit()
     copyCut(appInfo.fileDescription, sizeof appInfo.fileDescription, "Tarnwell");
     copyCut(appInfo.copyright, sizeof appInfo.copyright, "Copyright Kestrova");
     copyCut(appInfo.comments, sizeof appInfo.comments, "");
-    appInfo.fileVersion = {3, 5, 0, 0};
-    appInfo.productVersion = {3, 5, 0, 0};
+    appInfo.fileVersion = kProductVersion;
+    appInfo.productVersion = kProductVersion;
 }
 
 void appInitGlobals()
 {
     settingsFilePath = std::string(appInfo.programFolder) + kSettingsFileName;
-    versionText = "Version " + appVersionDots();
+    versionText = appVersionText();
     settingsVersionText = appVersionDots();
     testSettings = TestSettings{};
     emailSettings = EmailSettings{};

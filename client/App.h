@@ -1,16 +1,11 @@
 // The client's start-up: the application information and the start-up order.
 #pragma once
 
+#include "Version.h"
+
 #include <windows.h>
 
 #include <string>
-
-struct AppVersion {
-    int major;
-    int minor;
-    int revision;
-    int build;
-};
 
 struct AppInfo {
     char productName[260];
@@ -26,14 +21,12 @@ struct AppInfo {
     AppVersion productVersion;
 };
 
-// Filled once by appInfoInit; read by every window (the instance) and the
-// settings file and update check (the product version).
+// Filled once by appInfoInit, its name and versions from Version.h; the main
+// window reads the program's folder to find the settings file.
 extern AppInfo appInfo;
 // "Version 3.5.0"; set by appInitGlobals, shown by the main window's version label.
 extern std::string versionText;
 
-// The product version as major.minor.revision ("3.5.0").
-std::string appVersionDots();
 // The program file name and folder taken from a full module file name.
 std::string appProgramFileName(const std::string& modulePath);
 std::string appProgramFolder(const std::string& modulePath);

@@ -1,20 +1,21 @@
 #include "UpdateCheck.h"
 
-#include "App.h"
-#include "HelpWindow.h"
+#include "Version.h"
 
+#include <atomic>
 #include <string>
 
 namespace {
 
-HWND updateOwner() { return helpWindow.load(); }
+// Set by updateCheckStart; every caller names the same window.
+std::atomic<HWND (*)()> updateOwner{nullptr};
 
 } // namespace
 
 UpdateProduct clientUpdateProduct()
 {
     UpdateProduct p;
-    p.runningVersion = std::to_string(appInfo.productVersion.major) + "." + std::to_string(appInfo.productVersion.minor);
+    p.runningVersion = std::to_string(kProductVersion.major) + "." + std::to_string(kProductVersion.minor);
     p.caption = "Tarnwell Online Update";
     p.versionFile = "Tarnwell.ver";
     p.installerFile = "Tarnwell_Setup.exe";
@@ -33,12 +34,13 @@ UpdateProduct clientUpdateProduct()
 
 DWORD WINAPI updateCheckThread(LPVOID asked)
 {
-    updateCheckRun(asked != nullptr, updateOwner);
+    updateCheckRun(asked != nullptr, updateOwner.load());
     return 0;
 }
 
-void updateCheckStart(int asked)
+void updateCheckStart(int asked, HWND (*owner)())
 {
+    updateOwner = owner;
     HANDLE t = CreateThread(nullptr, 1 << 20, updateCheckThread, reinterpret_cast<LPVOID>(static_cast<INT_PTR>(asked)),
                             STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (t)

@@ -12,5 +12,6 @@ UpdateProduct clientUpdateProduct();
 
 // The check's thread; its argument is 1 when the user asked, 0 for the silent check.
 DWORD WINAPI updateCheckThread(LPVOID asked);
-// Starts the thread (1 MiB stack) and lets it go.
-void updateCheckStart(int asked);
+// Starts the thread (1 MiB stack) and lets it go. Its new-version window is
+// owned by the window that owner returns when that window opens.
+void updateCheckStart(int asked, HWND (*owner)());

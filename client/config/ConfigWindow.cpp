@@ -7,7 +7,6 @@
 #include "HelpTopics.h"
 #include "HelpWindow.h"
 #include "MainWindow.h"
-#include "Results.h"
 #include "Settings.h"
 
 #include "controls.h"

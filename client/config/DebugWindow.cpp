@@ -1,11 +1,11 @@
 #include "DebugWindow.h"
 
-#include "App.h"
 #include "ConfigGeneralPage.h"
 #include "DebugLines.h"
 #include "MainWindow.h"
 #include "Settings.h"
 #include "Timer.h"
+#include "Version.h"
 
 #include "controls.h"
 #include "form.h"
@@ -70,7 +70,7 @@ const FormSpec debugFormSpec = {
 DebugSystemInfo debugSystemInfo()
 {
     DebugSystemInfo info;
-    info.versionText = versionText;
+    info.versionText = appVersionText();
     info.editionText = windowsEditionText();
     info.computerName = controlGetText(mainComputerNameField);
     // Every index is tried: cards need not be numbered from 1 without gaps.

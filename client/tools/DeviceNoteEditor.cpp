@@ -1,7 +1,5 @@
 #include "DeviceNoteEditor.h"
 
-#include "NetScanWindow.h"
-
 #include "controls.h"
 #include "form.h"
 
@@ -33,6 +31,9 @@ const ControlSpec deviceNoteControls[] = {
     {"BUTTON", &deviceNoteCancelButton, IDC_DEVNOTE_CANCEL, "Cancel", 264, 144, 77, 25, kButton, 0, kFont, true, kNoColours, "", nullptr},
 };
 
+// The rows being edited, from deviceNoteShow's caller; null while no editor is open.
+const DeviceNoteRows* deviceNoteRows = nullptr;
+
 LRESULT deviceNoteOnEvent(const FormEvent& e)
 {
     if (e.msg != WM_COMMAND || e.code != BN_CLICKED)
@@ -57,7 +58,12 @@ const FormSpec deviceNoteSpec = {
 
 } // namespace
 
-INT_PTR deviceNoteShow(HWND owner, int modal, INT_PTR value) { return formShow(deviceNoteSpec, owner, modal, value); }
+INT_PTR deviceNoteShow(HWND owner, int modal, INT_PTR value)
+{
+    const INT_PTR result = formShow(deviceNoteSpec, owner, modal, value);
+    deviceNoteRows = nullptr;
+    return result;
+}
 
 LRESULT CALLBACK deviceNoteWndProc(HWND h, UINT m, WPARAM w, LPARAM l) { return formWindowProc(deviceNoteSpec, h, m, w, l); }
 LRESULT CALLBACK deviceNoteControlProc(HWND h, UINT m, WPARAM w, LPARAM l) { return formControlProc(deviceNoteSpec, h, m, w, l); }
@@ -70,11 +76,12 @@ void deviceNoteBuildControls(HWND, CWindow&)
     }
 }
 
-LRESULT deviceNoteOnCreate(HWND form, INT_PTR)
+LRESULT deviceNoteOnCreate(HWND form, INT_PTR value)
 {
-    if (std::vector<int> rows = netScanSelectedRows(); rows.size() == 1) {
-        editSetText(deviceNoteNote, listViewGetCellText(netScanList, rows[0], kNetScanColumnNote));
-        editSetText(deviceNoteName, listViewGetCellText(netScanList, rows[0], kNetScanColumnName));
+    deviceNoteRows = reinterpret_cast<const DeviceNoteRows*>(value);
+    if (const DeviceNoteRows& r = *deviceNoteRows; r.rows.size() == 1) {
+        editSetText(deviceNoteNote, listViewGetCellText(r.list, r.rows[0], r.noteColumn));
+        editSetText(deviceNoteName, listViewGetCellText(r.list, r.rows[0], r.nameColumn));
     }
     if (WindowData* wd = windowDataOf(form))
         wd->lastFocused = deviceNoteName;
@@ -84,9 +91,9 @@ LRESULT deviceNoteOnCreate(HWND form, INT_PTR)
 LRESULT deviceNoteOk(HWND form)
 {
     const std::string name = editGetText(deviceNoteName), note = editGetText(deviceNoteNote);
-    for (int row : netScanSelectedRows()) {
-        listViewSetSubItemText(netScanList, row, kNetScanColumnName, name);
-        listViewSetSubItemText(netScanList, row, kNetScanColumnNote, note);
+    for (int row : deviceNoteRows->rows) {
+        listViewSetSubItemText(deviceNoteRows->list, row, deviceNoteRows->nameColumn, name);
+        listViewSetSubItemText(deviceNoteRows->list, row, deviceNoteRows->noteColumn, note);
     }
     formClose(form, 1);
     return 1;

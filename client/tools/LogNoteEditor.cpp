@@ -1,7 +1,6 @@
 #include "LogNoteEditor.h"
 
 #include "CsvRow.h"
-#include "LogViewer.h"
 
 #include "controls.h"
 #include "form.h"
@@ -13,6 +12,8 @@ HWND logNoteWindow = nullptr;
 namespace {
 
 HWND logNoteOkButton, logNoteCancelButton, logNoteEdit, logNotePrompt;
+// The rows being edited, from logNoteShow's caller; null while no editor is open.
+const LogNoteRows* logNoteRows = nullptr;
 
 constexpr const char* kFont = "MS Sans Serif,-11,0,0,0,400,0,0,0,0,1,2,1,34";
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
@@ -67,20 +68,22 @@ const FormSpec logNoteSpec = {
 
 INT_PTR logNoteShow(HWND owner, int modal, INT_PTR userValue)
 {
-    return formShow(logNoteSpec, owner, modal, userValue);
+    const INT_PTR result = formShow(logNoteSpec, owner, modal, userValue);
+    logNoteRows = nullptr;
+    return result;
 }
 
 LRESULT CALLBACK logNoteWndProc(HWND h, UINT m, WPARAM w, LPARAM l) { return formWindowProc(logNoteSpec, h, m, w, l); }
 LRESULT CALLBACK logNoteControlProc(HWND h, UINT m, WPARAM w, LPARAM l) { return formControlProc(logNoteSpec, h, m, w, l); }
 
-LRESULT logNoteOnCreate(HWND, INT_PTR)
+LRESULT logNoteOnCreate(HWND, INT_PTR userValue)
 {
-    if (SendMessageA(logViewerList, LVM_GETSELECTEDCOUNT, 0, 0) == 1) {
-        // The selected row itself: after a Ctrl+click that took a row out of
-        // the selection, the selection mark stands on that other row.
-        const int row = static_cast<int>(
-            SendMessageA(logViewerList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-        std::string note = listViewGetCellText(logViewerList, row, kLogViewerNotesColumn);
+    logNoteRows = reinterpret_cast<const LogNoteRows*>(userValue);
+    if (logNoteRows->rows.size() == 1) {
+        // The selected row itself, as the caller found it: after a Ctrl+click
+        // that took a row out of the selection, the selection mark stands on
+        // that other row.
+        std::string note = listViewGetCellText(logNoteRows->list, logNoteRows->rows[0], logNoteRows->notesColumn);
         while (!note.empty() && note.back() == ' ')
             note.pop_back();
         editSetText(logNoteEdit, note);
@@ -95,9 +98,8 @@ void logNoteOk()
     std::string note = editGetText(logNoteEdit);
     for (char& c : note)
         c = logCellCharacter(c);
-    for (int row = 0, n = listViewItemCount(logViewerList); row < n; ++row)
-        if (logViewerRowSelected(row))
-            listViewSetSubItemText(logViewerList, row, kLogViewerNotesColumn, note);
+    for (int row : logNoteRows->rows)
+        listViewSetSubItemText(logNoteRows->list, row, logNoteRows->notesColumn, note);
     formClose(logNoteWindow, 1);
 }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 enum : int {
     IDC_EDITLOG_OK = IDOK,
@@ -20,8 +21,17 @@ inline constexpr int kLogNoteLimit = 180;
 // The open editor; 0 while none is open.
 extern HWND logNoteWindow;
 
-// 1 after Ok, which wrote the note into every selected row of the viewer's
-// list; 0 after Cancel, Esc or the close box, which changed nothing.
+// The rows a note is written into, named by the caller: its list view, the
+// list's notes column and the rows selected in it.
+struct LogNoteRows {
+    HWND list;
+    int notesColumn;
+    std::vector<int> rows;
+};
+
+// userValue is the LogNoteRows to edit; with one row the editor starts with
+// that row's note. 1 after Ok, which wrote the note into each of the rows; 0
+// after Cancel, Esc or the close box, which changed nothing.
 INT_PTR logNoteShow(HWND owner, int modal, INT_PTR userValue);
 LRESULT CALLBACK logNoteWndProc(HWND window, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT CALLBACK logNoteControlProc(HWND window, UINT msg, WPARAM wp, LPARAM lp);

@@ -496,7 +496,11 @@ void logViewerEditNote()
 {
     if (selectedCount() == 0)
         return;
-    if (logNoteShow(logViewerWindow, 1, 0))
+    LogNoteRows selected{logViewerList, kLogViewerNotesColumn, {}};
+    for (int row = 0, n = listViewItemCount(logViewerList); row < n; ++row)
+        if (logViewerRowSelected(row))
+            selected.rows.push_back(row);
+    if (logNoteShow(logViewerWindow, 1, reinterpret_cast<INT_PTR>(&selected)))
         logViewerModified = 1;
 }
 

@@ -3,7 +3,6 @@
 #include "DeviceNoteEditor.h"
 #include "ListSort.h"
 #include "MainWindow.h"
-#include "Results.h"
 #include "Settings.h"
 
 #include "controls.h"
@@ -173,7 +172,8 @@ void netScanEditDevices(HWND form)
         msgBox("Your settings file is not currently writable.", "Editing not allowed.");
         return;
     }
-    if (deviceNoteShow(form, 1, 0) != 1)
+    const DeviceNoteRows selected{netScanList, kNetScanColumnName, kNetScanColumnNote, netScanSelectedRows()};
+    if (deviceNoteShow(form, 1, reinterpret_cast<INT_PTR>(&selected)) != 1)
         return;
     // The editor changed the selected rows only.
     std::vector<NetScanEditedRow> edited;

@@ -25,7 +25,7 @@ from test_files import free_port, wait_for  # noqa: E402
 
 CONFIG_CLASS, CONFIG_CAPTION = "FORM_TARNWELL_CONFIGTWL_CLASS:", "Advanced Configuration"
 EMAIL_PAGE_CLASS = "FORM_TARNWELL_CONFIGTWL2_CLASS:"
-# client/MainWindow.h, client/config/ConfigWindow.h and client/config/ConfigEmailPage.h
+# client/windows/MainWindow.h, client/config/ConfigWindow.h and client/config/ConfigEmailPage.h
 TOOLBAR, CONFIG_BUTTON = 5100, 5104
 CANCEL = 2
 SERVER, PORT, FROM, TO, AUTHENTICATE, USER, PASSWORD, SEND_TEST = 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013

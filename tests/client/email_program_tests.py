@@ -35,7 +35,7 @@ PEER = os.path.join(SOURCE, "tests", "peers", "fake_peer.py")
 WAIT = 90  # a cold Wine start can take most of a minute
 
 MAIN_CLASS = "FORM_TARNWELL_MAINTWL_CLASS:"
-START, EMAIL = 1, 1007  # client/MainWindow.h: IDC_MAIN_START, IDC_MAIN_EMAIL
+START, EMAIL = 1, 1007  # client/windows/MainWindow.h: IDC_MAIN_START, IDC_MAIN_EMAIL
 USER, PASSWORD = "tw-user", "tw-pass"
 SENDER, RECIPIENTS = "tarnwell@lab.test", "ops@lab.test, boss@lab.test"
 SCRAMBLE_KEY = "40721"  # the build's password key (client/CMakeLists.txt)

@@ -9,9 +9,9 @@
 #include "ServerHelpWindow.h"
 #include "ServerWindow.h"
 #include "StatusWindow.h"
-#include "config/ConfigGeneralPage.h"
-#include "tools/LogNoteEditor.h"
-#include "tools/LogViewer.h"
+#include "ConfigGeneralPage.h"
+#include "LogNoteEditor.h"
+#include "LogViewer.h"
 
 #include "updatewindow.h"
 

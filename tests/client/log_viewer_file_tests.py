@@ -32,7 +32,7 @@ LOADER = os.environ.get("WINELOADER") or "wine"
 WAIT = int(os.environ.get("TW_LV_WAIT", "60"))
 ROOT = tempfile.TemporaryDirectory(prefix="tw-logviewer-")
 
-_IDS = {**header_ids(os.path.join(SOURCE, "client", "MainWindow.h")),
+_IDS = {**header_ids(os.path.join(SOURCE, "client", "windows", "MainWindow.h")),
         **header_ids(os.path.join(SOURCE, "client", "tools", "LogViewer.h")),
         **header_ids(os.path.join(SOURCE, "client", "tools", "LogNoteEditor.h"))}
 VIEW_LOG, TARGET, START, STATUS = (_IDS["IDC_MAIN_" + n] for n in ("VIEW_LOG", "TARGET", "START", "STATUS"))

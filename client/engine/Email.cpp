@@ -1,7 +1,7 @@
 #include "Email.h"
 
-#include "App.h"
 #include "EmailText.h"
+#include "Version.h"
 
 #include "fw_base.h"
 #include "inifile.h"
@@ -307,5 +307,5 @@ std::string emailDateHeader()
 
 std::string emailMailerName()
 {
-    return std::string(appInfo.productName) + " " + appVersionDots();
+    return std::string(kProductName) + " " + appVersionDots();
 }

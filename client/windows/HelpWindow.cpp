@@ -1,8 +1,8 @@
 #include "HelpWindow.h"
 
-#include "App.h"
 #include "HelpTopics.h"
 #include "UpdateCheck.h"
+#include "Version.h"
 
 #include "controls.h"
 #include "form.h"
@@ -18,6 +18,8 @@
 
 int helpTopicId = 0;
 std::atomic<HWND> helpWindow{nullptr};
+
+HWND helpWindowNewest() { return helpWindow.load(); }
 
 namespace {
 
@@ -127,7 +129,7 @@ LRESULT helpFormOnCreate(HWND form, INT_PTR)
     // No target device and no line width: the lines wrap at the pane's width.
     SendMessageA(pane, EM_SETTARGETDEVICE, 0, 0);
     SendMessageA(pane, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
-    controlSetText(GetDlgItem(form, IDC_HELP_VERSION), versionText);
+    controlSetText(GetDlgItem(form, IDC_HELP_VERSION), appVersionText());
 
     iconControlLoad(GetDlgItem(form, IDC_HELP_ICON), "IMAGE_GENERAL");
 
@@ -153,6 +155,6 @@ void helpShowTopic(HWND form, int topicId)
 
 LRESULT helpUpdateCheckClick()
 {
-    updateCheckStart(1);
+    updateCheckStart(1, helpWindowNewest);
     return 0;
 }

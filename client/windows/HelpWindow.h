@@ -23,8 +23,9 @@ enum : int {
 // shown sets it back to 0.
 extern int helpTopicId;
 // The newest help window; 0 as soon as any help window closes. The update
-// check's thread reads it as the owner of its new-version window.
+// check's thread reads it (helpWindowNewest) as the owner of its new-version window.
 extern std::atomic<HWND> helpWindow;
+HWND helpWindowNewest();
 
 // Opens a new help window on helpTopicId. Modeless: returns the window.
 // Modal: disables the owner and returns when the window has closed. -1 when

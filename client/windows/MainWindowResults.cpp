@@ -1,8 +1,7 @@
-#include "Results.h"
+#include "MainWindow.h"
 
 #include "DebugLines.h"
 #include "DebugWindow.h"
-#include "MainWindow.h"
 #include "NumberPicture.h"
 #include "ResultsMath.h"
 #include "Settings.h"

@@ -9,7 +9,6 @@
 #include "NameLookup.h"
 #include "NumberPicture.h"
 #include "Protocol.h"
-#include "Results.h"
 #include "ResultsMath.h"
 #include "Settings.h"
 #include "StatusWindow.h"

@@ -3,7 +3,6 @@
 #include "CommandLine.h"
 #include "Email.h"
 #include "MainWindow.h"
-#include "Results.h"
 #include "ResultsEmailText.h"
 #include "Settings.h"
 

@@ -10,7 +10,6 @@
 #include "NetScanWindow.h"
 #include "NumberPicture.h"
 #include "ReportPrinter.h"
-#include "Results.h"
 #include "ResultsEmail.h"
 #include "ResultsFile.h"
 #include "ResultsMath.h"
@@ -507,7 +506,7 @@ LRESULT mainFormOnStart(HWND window, UINT msg, WPARAM, LPARAM)
     case displayModeGraphical:
         ShowWindow(window, SW_SHOWNORMAL);
         if (testSettings.UpdateCheck == 1)
-            updateCheckStart(0);
+            updateCheckStart(0, helpWindowNewest);
         if (!highResolutionTimer)
             MessageBoxA(window,
                         "Tarnwell is running in compatibility mode.  This computer\r\n"

@@ -90,3 +90,24 @@ void mainToolbarCommand(int id);
 
 // The window's size for an edition text: 1 % wider and 2 % higher on Windows Vista, 7 and 8.
 SIZE mainFormSizeFor(const std::string& editionText, SIZE size);
+
+// The result fields, written here (MainWindowResults.cpp) and called by the
+// test run: computed from the last pass's ticks, shown in the chosen unit,
+// cleared before a test; and the computer's own name, address and MAC address.
+void resultsCompute();
+// Whether the pass's figures of the result kind checked now fall below the
+// alert threshold (e-mail mode 3). The test run asks once per pass, with the
+// kind that is e-mailed checked; a re-display of the results never does.
+bool resultsAlertDue();
+void resultsShowInUnit();
+void resultsShowWriteProgress(int& packetsDone);
+void resultsShowReadProgress(int& packetsDone);
+void resultsClearFields(int& which);
+void mainFormShowLocalInfo();
+std::string arpLookupMac(const std::string& address);
+
+// The first IPv4 address of the computer's name; kept for the network scan.
+extern std::string localIpv4Address;
+// Set by the test run when a pass falls below the alert threshold in e-mail
+// mode 3 (or fails to connect in modes 2 and 3), cleared by the results e-mail.
+extern int emailAlertFlag;

@@ -1,7 +1,7 @@
 #include "Transfer.h"
 
+#include "MainWindow.h"
 #include "Protocol.h"
-#include "Results.h"
 #include "Settings.h"
 #include "StatusWindow.h"
 #include "TestState.h"
