@@ -701,10 +701,14 @@ The floor is what Wine allows for the test's own exchange: bench/floor_server.ex
 and bench/floor_client.exe, two bare Win32 programs built by `bench/run` with the
 same toolchain as the measured build and run under the same Wine. They connect
 (with the programs' socket options, and the greeting), then for each packet send
-a command, an OK and a 1 MiB data line, with nothing else around it: the largest
-useful receive (a whole line; a read's OK taken alone, so that its data line is
-received inside the timed span), the OK and a read's data line sent one after
-the other, as the server sends them. A
+a command, an OK and a 1 MiB data line, with nothing else around it, and with the
+programs' own receives, buffers and scan: buffers of a line and 4 KiB, so that
+a receive of a whole line comes back short; a read's OK taken alone, so that its
+data line is received inside the timed span, and the line's receives asking for
+what is left of it and a byte more, as the client's do; each line's end found
+16 bytes at a time by the programs' scan (the C library's memchr goes byte by
+byte under Wine); the OK and a read's data line sent one after the other, as the
+server sends them. A
 write is timed from the line's first byte sent to its OK, a read from its OK to
 the line's end. Like a test, it runs the write phase and then the read phase over
 the same connections, and reckons its speeds as the client does: one stream
@@ -713,6 +717,23 @@ streams (100 lines each) by the phase's elapsed time, the streams started 10 ms
 apart at the highest thread priority and (S - 1) measured 10 ms sleeps left out.
 So a Tarnwell figure below the floor shows what the programs cost beyond Wine's
 own cost of the exchange; one above it is the floor's timing, not a faster Wine.
+
+Where Tarnwell once stood above its floor (one-stream read 1.79 of it, the other
+rows 1.07 to 1.25): the floor did less well than the programs in two places,
+both inside the timed spans. It found each line's LF with the C library's
+memchr, which under Wine goes byte by byte through the whole 1 MiB line (the
+client's scan for reads, the server's for writes); the programs scan 16 bytes
+at a time. And its client asked for exactly what was left of a data line, so
+that the receive that took the line's end was filled to the byte, where the
+client asks for a byte more and that receive comes back short; under Wine a
+receive that gets all it asked for costs more. Measured on the 32-bit build,
+3 runs each against the same floor_server.exe on a loaded machine, one-stream
+read: floor_client 7.6 Gbit/s as it was, 11.8 with the programs' scan, 14.2
+with the scan and the byte more; Tarnwell.exe 14.0 in the same runs. Message
+pumping between packets, the highest thread priority, the byte more alone and a
+50 us pause before the line's receive, each tried alone in the floor, moved its
+median read from 7.6 to between 7.7 and 8.6, within the runs' spread (7.4 to 8.9), where
+Tarnwell.exe read 12.2 in those runs.
 
 What the rows mean:
 1. One stream: Tarnwell.exe against TWL_Server.exe, both under Wine, 100

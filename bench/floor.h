@@ -2,6 +2,8 @@
 // blocking socket, with the options the real programs set and nothing else.
 #pragma once
 
+#include "linereader.h"
+
 #include <winsock2.h>
 
 #include <algorithm>
@@ -37,10 +39,17 @@ inline bool floorSend(SOCKET s, const char* data, std::size_t size)
 
 inline bool floorSend(SOCKET s, const std::string& text) { return floorSend(s, text.data(), text.size()); }
 
+// A buffer of a whole data line and 4 KiB, as the programs' receive buffers
+// for data lines: a receive that takes the rest of a line comes back short of
+// what it asked for, and no receive fills it just at the line's end.
+constexpr std::size_t kFloorBuffer = kFloorLine + 4096;
+
 // One connection's receive side: a line is taken up to its LF, and bytes past
 // it wait for the next line. A receive asks for the whole buffer, or, for a
 // line of known length, for what is left of it (the OK before a data line
-// alone, so that the line is received inside the timed span).
+// alone, so that the line is received inside the timed span). The LF is
+// found with the programs' own scan: the C library's memchr goes byte by byte
+// under Wine, and a data line's scan lies inside its timed span.
 class FloorReader {
 public:
     FloorReader(SOCKET s, std::size_t size) : s_(s), buffer_(size) {}
@@ -62,13 +71,13 @@ public:
                 end_ = static_cast<std::size_t>(got);
             }
             const char* from = buffer_.data() + start_;
-            const void* lf = memchr(from, '\n', end_ - start_);
-            std::size_t used = lf ? static_cast<const char*>(lf) - from + 1 : end_ - start_;
+            const LineScan scan = lineScan(from, end_ - start_);
+            std::size_t used = scan.endsAtLf ? scan.body + 1 : scan.body;
             if (keep)
                 keep->append(from, used);
             start_ += used;
             length += used;
-            if (lf)
+            if (scan.endsAtLf)
                 return length;
         }
     }

@@ -57,8 +57,10 @@ DWORD WINAPI floorStream(LPVOID argument)
                 st.failed = true;
                 break;
             }
+            // What is left of the line and a byte more, as the client asks:
+            // a receive that takes the line's end comes back short of it.
             long long start = now();
-            std::size_t got = reader.line(nullptr, kFloorLine);
+            std::size_t got = reader.line(nullptr, kFloorLine + 1);
             if (got != kFloorLine) {
                 st.failed = true;
                 break;
@@ -151,7 +153,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "floor_client: cannot connect (%d)\n", WSAGetLastError());
             return 1;
         }
-        readers.emplace_back(st.s, kFloorLine + 4096);
+        readers.emplace_back(st.s, kFloorBuffer);
         if (readers.back().line(&greeting) == 0) {
             std::fprintf(stderr, "floor_client: no greeting\n");
             return 1;

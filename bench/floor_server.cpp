@@ -17,7 +17,7 @@ DWORD WINAPI floorSession(LPVOID argument)
 {
     SOCKET s = static_cast<SOCKET>(reinterpret_cast<UINT_PTR>(argument));
     floorOptions(s);
-    FloorReader reader(s, kFloorLine);
+    FloorReader reader(s, kFloorBuffer);
     std::string command, packet;
     if (!floorSend(s, "Connected to TWL Server v1.3.  Your IP address is 127.0.0.1.\r\n")) {
         closesocket(s);

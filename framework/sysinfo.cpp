@@ -189,6 +189,14 @@ int richEditLoadLibrary(HMODULE* module, std::string* className)
     return 0;
 }
 
+namespace {
+
+// About a second in all, far longer than anyone holds the clipboard.
+constexpr int kClipboardTries = 50;
+constexpr DWORD kClipboardRetryMs = 20;
+
+} // namespace
+
 HANDLE clipboardSetText(const std::string& text, HWND owner)
 {
     HWND privateOwner = nullptr;
@@ -198,7 +206,13 @@ HANDLE clipboardSetText(const std::string& text, HWND owner)
         owner = privateOwner = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                                GetModuleHandleA(nullptr), nullptr);
     HANDLE result = nullptr;
-    if (OpenClipboard(owner)) {
+    // Another program (a clipboard viewer, one reading what was just copied)
+    // may hold the clipboard open for a moment: a copy waits that out rather
+    // than being lost.
+    bool open = false;
+    for (int tries = 0; tries < kClipboardTries && !(open = OpenClipboard(owner) != FALSE); ++tries)
+        Sleep(kClipboardRetryMs);
+    if (open) {
         EmptyClipboard();
         if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1)) {
             if (char* p = static_cast<char*>(GlobalLock(block))) {

@@ -34,7 +34,8 @@ int richEditLoadLibrary(HMODULE* module, std::string* className);
 
 // Puts the text on the clipboard as CF_TEXT, owned by the given window
 // (the active window, or a private one, when none is given). The data
-// handle, 0 on failure.
+// handle, 0 on failure. A clipboard that another program holds open is
+// waited for, about a second at most.
 HANDLE clipboardSetText(const std::string& text, HWND owner = nullptr);
 
 // Starts Windows sockets once per program; true when they are usable.

@@ -171,15 +171,13 @@ int serverListenStart()
     return 0;
 }
 
-LRESULT serverAcceptClient(HWND, UINT msg, WPARAM, LPARAM lp)
+namespace {
+
+// Takes every connection that waits in the listener's queue.
+void acceptWaiting()
 {
-    if (msg != WM_TCP_ACCEPT)
-        return 0;
-    if (LOWORD(lp) != FD_ACCEPT || serverStopping || serverListenSocket == INVALID_SOCKET)
-        return 1;
-    // Every waiting connection is taken at once: the next notification comes
-    // only for a connection that arrives later, so one left in the queue
-    // would wait for ever.
+    if (serverStopping || serverListenSocket == INVALID_SOCKET)
+        return;
     for (;;) {
         SOCKET s = accept(serverListenSocket, nullptr, nullptr);
         if (s != INVALID_SOCKET) {
@@ -192,6 +190,19 @@ LRESULT serverAcceptClient(HWND, UINT msg, WPARAM, LPARAM lp)
         if (error != WSAECONNRESET && error != WSAECONNABORTED)
             break;
     }
+}
+
+} // namespace
+
+LRESULT serverAcceptClient(HWND, UINT msg, WPARAM, LPARAM lp)
+{
+    if (msg != WM_TCP_ACCEPT)
+        return 0;
+    // Every waiting connection is taken at once: the next notification comes
+    // only for a connection that arrives later, so one left in the queue
+    // would wait for the timer.
+    if (LOWORD(lp) == FD_ACCEPT)
+        acceptWaiting();
     return 1;
 }
 
@@ -234,6 +245,9 @@ void serverListenClose()
 
 int serverTimerTick()
 {
+    // Under load, Wine at times posts no notification for a connection that
+    // waits in the queue, nor for any that comes after it: the tick takes them.
+    acceptWaiting();
     for (int i = 1; i <= kClientSlots; ++i) {
         if (slotThread[i] && !slotRunning[i].load()) {
             CloseHandle(slotThread[i]);

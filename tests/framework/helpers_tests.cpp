@@ -488,3 +488,32 @@ TEST(FileReader, WholeBoundedAndFailedRead)
     EXPECT_NE(GetLastError(), 0u);
     EXPECT_EQ(read, "");
 }
+
+TEST(Clipboard, ACopyWaitsOutAClipboardHeldOpenElsewhere)
+{
+    // This thread holds the clipboard open, as a clipboard viewer does for a
+    // moment, and lets go 200 ms after another thread starts a copy: long
+    // enough for the copy to find it busy, well within what the copy waits.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE copying = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE copied = nullptr;
+    std::thread copier([&] {
+        SetEvent(copying);
+        copied = clipboardSetText("copied while held");
+    });
+    EXPECT_EQ(WaitForSingleObject(copying, 10000), WAIT_OBJECT_0);
+    Sleep(200);
+    CloseClipboard();
+    copier.join();
+    CloseHandle(copying);
+    EXPECT_NE(copied, nullptr);
+    std::string text;
+    if (OpenClipboard(nullptr)) {
+        if (HANDLE data = GetClipboardData(CF_TEXT)) {
+            text = static_cast<const char*>(GlobalLock(data));
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+    }
+    EXPECT_EQ(text, "copied while held");
+}
