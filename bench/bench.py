@@ -708,13 +708,16 @@ data line is received inside the timed span, and the line's receives asking for
 what is left of it and a byte more, as the client's do; each line's end found
 16 bytes at a time by the programs' scan (the C library's memchr goes byte by
 byte under Wine); the OK and a read's data line sent one after the other, as the
-server sends them. A
-write is timed from the line's first byte sent to its OK, a read from its OK to
-the line's end. Like a test, it runs the write phase and then the read phase over
-the same connections, and reckons its speeds as the client does: one stream
-(100 lines, the test's 10 ms pause after each) by its timed spans; 8 and 25
-streams (100 lines each) by the phase's elapsed time, the streams started 10 ms
-apart at the highest thread priority and (S - 1) measured 10 ms sleeps left out.
+server sends them; and each side's data lines sent from one line that all its
+streams share, as the client's streams and the server's sessions send theirs
+(a line of each stream's own has 8 or 25 streams' sends read as many MiB where
+the programs' read the same one). A write is timed from the line's first byte
+sent to its OK, a read from its OK to the line's end. Like a test, it runs the
+write phase and then the read phase over the same connections, and reckons its
+speeds as the client does: one stream (100 lines, the test's 10 ms pause after
+each) by its timed spans; 8 and 25 streams (100 lines each) by the phase's
+elapsed time, the streams started 10 ms apart at the highest thread priority and
+(S - 1) measured 10 ms sleeps left out.
 So a Tarnwell figure below the floor shows what the programs cost beyond Wine's
 own cost of the exchange; one above it is the floor's timing, not a faster Wine.
 

@@ -16,6 +16,7 @@ namespace {
 
 struct Stream {
     SOCKET s = INVALID_SOCKET;
+    const std::string* line = nullptr;
     int lines = 0;
     bool write = true;
     DWORD pauseMs = 0;
@@ -35,7 +36,7 @@ long long now()
 DWORD WINAPI floorStream(LPVOID argument)
 {
     Stream& st = *static_cast<Stream*>(argument);
-    const std::string line = floorDataLine(kFloorLine);
+    const std::string& line = *st.line;
     const std::string send = "<SEND>" + std::to_string(kFloorLine) + "\r\n";
     FloorReader& reader = *st.reader;
     std::string reply;
@@ -141,8 +142,13 @@ int main(int argc, char** argv)
     std::vector<Stream> all(static_cast<std::size_t>(streams));
     std::vector<FloorReader> readers;
     readers.reserve(all.size());
+    // One data line that every stream sends, as the client's streams send its
+    // one line: a line of each stream's own would make the sends read S MiB
+    // where the client's read the same megabyte, which stays in the cache.
+    const std::string line = floorDataLine(kFloorLine);
     std::string greeting;
     for (Stream& st : all) {
+        st.line = &line;
         st.s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         floorOptions(st.s);
         sockaddr_in to{};

@@ -12,13 +12,20 @@
 namespace {
 
 const std::string ok = "OK\r\n";
+constexpr std::size_t kFloorSendMost = 64u << 20;
+
+// Every session sends its data lines from the tail of this one line, as the
+// server's sessions send theirs from one buffer: a line of each session's own
+// would make the sends read S MiB where the server's read the same megabyte,
+// which stays in the cache. Made before the first connection.
+std::string sendLine;
 
 DWORD WINAPI floorSession(LPVOID argument)
 {
     SOCKET s = static_cast<SOCKET>(reinterpret_cast<UINT_PTR>(argument));
     floorOptions(s);
     FloorReader reader(s, kFloorBuffer);
-    std::string command, packet;
+    std::string command;
     if (!floorSend(s, "Connected to TWL Server v1.3.  Your IP address is 127.0.0.1.\r\n")) {
         closesocket(s);
         return 0;
@@ -31,11 +38,9 @@ DWORD WINAPI floorSession(LPVOID argument)
                 break;
         } else if (command.compare(0, 6, "<SEND>") == 0) {
             std::size_t size = std::strtoul(command.c_str() + 6, nullptr, 10);
-            if (size < 2 || size > (64u << 20))
+            if (size < 2 || size > kFloorSendMost)
                 break;
-            if (packet.size() != size)
-                packet = floorDataLine(size);
-            if (!floorSend(s, ok) || !floorSend(s, packet))
+            if (!floorSend(s, ok) || !floorSend(s, sendLine.data() + sendLine.size() - size, size))
                 break;
         } else if (command.compare(0, 6, "<VERS>") == 0) {
             if (!floorSend(s, "1.3\r\n"))
@@ -61,6 +66,7 @@ int main(int argc, char** argv)
     WSADATA wsa;
     if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
         return 1;
+    sendLine = floorDataLine(kFloorSendMost);
     SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in at{};
     at.sin_family = AF_INET;
