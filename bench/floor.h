@@ -82,6 +82,19 @@ public:
         }
     }
 
+    // Exchanges the buffer for `other` (a larger one lent while a data line
+    // streams in, and back); bytes not yet taken move along.
+    void swapBuffer(std::vector<char>& other)
+    {
+        const std::size_t waiting = end_ - start_;
+        if (other.size() < waiting)
+            other.resize(waiting);
+        std::memmove(other.data(), buffer_.data() + start_, waiting);
+        buffer_.swap(other);
+        start_ = 0;
+        end_ = waiting;
+    }
+
 private:
     SOCKET s_;
     std::vector<char> buffer_;

@@ -5,6 +5,8 @@
 //   floor_server PORT
 #include "floor.h"
 
+#include "ReceivePool.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,11 +22,31 @@ constexpr std::size_t kFloorSendMost = 64u << 20;
 // which stays in the cache. Made before the first connection.
 std::string sendLine;
 
+// As in the server: a session reads its commands through a buffer of its
+// own, and borrows a buffer of a line and 4 KiB from a shared pool while a
+// data line streams in; the buffer given back last is lent first.
+constexpr std::size_t kFloorCommandBuffer = 65536;
+ReceivePool linePool(32, kFloorBuffer);
+
+bool floorReceiveLine(FloorReader& reader)
+{
+    std::vector<char> lent = linePool.borrow();
+    const bool borrowed = !lent.empty();
+    if (borrowed)
+        reader.swapBuffer(lent);
+    const bool got = reader.line() != 0;
+    if (borrowed) {
+        reader.swapBuffer(lent);
+        linePool.giveBack(std::move(lent));
+    }
+    return got;
+}
+
 DWORD WINAPI floorSession(LPVOID argument)
 {
     SOCKET s = static_cast<SOCKET>(reinterpret_cast<UINT_PTR>(argument));
     floorOptions(s);
-    FloorReader reader(s, kFloorBuffer);
+    FloorReader reader(s, kFloorCommandBuffer);
     std::string command;
     if (!floorSend(s, "Connected to TWL Server v1.3.  Your IP address is 127.0.0.1.\r\n")) {
         closesocket(s);
@@ -34,7 +56,7 @@ DWORD WINAPI floorSession(LPVOID argument)
         if (reader.line(&command) == 0)
             break;
         if (command.compare(0, 6, "<TEST>") == 0) {
-            if (!floorSend(s, ok) || reader.line() == 0 || !floorSend(s, ok))
+            if (!floorSend(s, ok) || !floorReceiveLine(reader) || !floorSend(s, ok))
                 break;
         } else if (command.compare(0, 6, "<SEND>") == 0) {
             std::size_t size = std::strtoul(command.c_str() + 6, nullptr, 10);
