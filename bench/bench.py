@@ -703,7 +703,9 @@ same toolchain as the measured build and run under the same Wine. They connect
 (with the programs' socket options, and the greeting), then for each packet send
 a command, an OK and a 1 MiB data line, with nothing else around it, and with the
 programs' own receives, buffers and scan: buffers of a line and 4 KiB, so that
-a receive of a whole line comes back short; a read's OK taken alone, so that its
+a receive of a whole line comes back short (the server's lent from a pool
+of the server's own while a data line streams in, its commands read through
+64 KiB of the session's own); a read's OK taken alone, so that its
 data line is received inside the timed span, and the line's receives asking for
 what is left of it and a byte more, as the client's do; each line's end found
 16 bytes at a time by the programs' scan (the C library's memchr goes byte by
