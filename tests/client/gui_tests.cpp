@@ -114,10 +114,13 @@ TEST(MainWindow, FolderTestShowsResultsInEveryUnitLogsAndClears)
         HWND units = field(r.form, IDC_MAIN_UNITS);
         for (int unit = 0; unit < 6; ++unit) {
             ASSERT_TRUE(driverComboSelect(units, unit));
+            // The change reaches the window as a posted notice.
+            ASSERT_TRUE(driverAfterPosted(field(r.form, IDC_MAIN_COMPUTER)));
             EXPECT_EQ(driverComboSelection(units), unit);
             expectSpeedInUnit(r.form, unit, c.base);
         }
         ASSERT_TRUE(driverComboSelect(units, 1));
+        ASSERT_TRUE(driverAfterPosted(field(r.form, IDC_MAIN_COMPUTER)));
         std::vector<std::string> average;
         for (int id : kResultFields)
             average.push_back(driverText(field(r.form, id)));
