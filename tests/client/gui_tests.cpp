@@ -114,10 +114,13 @@ TEST(MainWindow, FolderTestShowsResultsInEveryUnitLogsAndClears)
         HWND units = field(r.form, IDC_MAIN_UNITS);
         for (int unit = 0; unit < 6; ++unit) {
             ASSERT_TRUE(driverComboSelect(units, unit));
+            // The change reaches the window as a posted notice.
+            ASSERT_TRUE(driverAfterPosted(field(r.form, IDC_MAIN_COMPUTER)));
             EXPECT_EQ(driverComboSelection(units), unit);
             expectSpeedInUnit(r.form, unit, c.base);
         }
         ASSERT_TRUE(driverComboSelect(units, 1));
+        ASSERT_TRUE(driverAfterPosted(field(r.form, IDC_MAIN_COMPUTER)));
         std::vector<std::string> average;
         for (int id : kResultFields)
             average.push_back(driverText(field(r.form, id)));
@@ -237,6 +240,21 @@ TEST(StatusWindow, CancelOrCloseEndsThePassWithoutResultsAndLogsIt)
     }
 }
 
+namespace {
+
+// A status window of the process in its countdown layout, or null. Each
+// countdown opens a window of its own, so a new handle is a new countdown.
+HWND countdownWindow(DWORD pid)
+{
+    for (HWND w : driverTopWindows(pid))
+        if (driverClassName(w).rfind(kStatusClass, 0) == 0 &&
+            driverIsVisible(driverFindChild(w, IDC_STATUS_COUNTDOWN)))
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
 TEST(StatusWindow, ContinuousModeCountsDownAndStopsOnEndTesting)
 {
     struct Case {
@@ -262,15 +280,8 @@ TEST(StatusWindow, ContinuousModeCountsDownAndStopsOnEndTesting)
         ASSERT_NE(r.form, nullptr);
 
         // The countdown layout of a status window: its label and End Testing shown, Cancel hidden.
-        auto countdown = [&]() -> HWND {
-            for (HWND w : driverTopWindows(r.p.pid()))
-                if (driverClassName(w).rfind(kStatusClass, 0) == 0 &&
-                    driverIsVisible(driverFindChild(w, IDC_STATUS_COUNTDOWN)))
-                    return w;
-            return nullptr;
-        };
         HWND first = nullptr;
-        ASSERT_TRUE(driverWaitFor([&] { return (first = countdown()) != nullptr; }, kRunWait));
+        ASSERT_TRUE(driverWaitFor([&] { return (first = countdownWindow(r.p.pid())) != nullptr; }, kRunWait));
         HWND countdownText = driverFindChild(first, IDC_STATUS_COUNTDOWN);
         EXPECT_TRUE(driverWaitText(countdownText, "Begin new test in 2 seconds...", 3000));
         EXPECT_TRUE(driverIsVisible(driverFindChild(first, IDC_STATUS_END_TESTING)));
@@ -278,13 +289,16 @@ TEST(StatusWindow, ContinuousModeCountsDownAndStopsOnEndTesting)
         // The last whole second stays on screen for a second; the 0 that follows goes with the window.
         EXPECT_TRUE(driverWaitText(countdownText, "Begin new test in 1 seconds...", 5000));
 
-        ASSERT_TRUE(driverWaitFor([&] { return logRows(log).size() >= 3; }, kRunWait));
+        // The countdown after the second pass. The log is read only once the
+        // Start has ended: a pass appends to it without sharing, and its row
+        // would be lost while the test had the file open.
         HWND again = nullptr;
-        ASSERT_TRUE(driverWaitFor([&] { return (again = countdown()) != nullptr; }, kRunWait));
+        ASSERT_TRUE(driverWaitFor([&] { return (again = countdownWindow(r.p.pid())) && again != first; }, kRunWait));
         ASSERT_TRUE(driverClick(driverFindChild(again, IDC_STATUS_END_TESTING)));
         ASSERT_TRUE(driverWaitFor([&] { return !driverFindWindow(r.p.pid(), kStatusClass); }, kRunWait));
         // No further pass follows: no row, and no status window.
         std::size_t rows = logRows(log).size();
+        EXPECT_GE(rows, 3u);
         EXPECT_FALSE(driverWaitFor(
             [&] { return logRows(log).size() != rows || driverFindWindow(r.p.pid(), kStatusClass); }, 5000));
         EXPECT_TRUE(driverIsEnabled(field(r.form, IDC_MAIN_START)));
@@ -792,16 +806,6 @@ TEST(SettingsWriters, UnitsAndLogResultsWriteTheirKeys)
 
 namespace {
 
-// A status window of the process in its countdown layout, or null.
-HWND countdownWindow(DWORD pid)
-{
-    for (HWND w : driverTopWindows(pid))
-        if (driverClassName(w).rfind(kStatusClass, 0) == 0 &&
-            driverIsVisible(driverFindChild(w, IDC_STATUS_COUNTDOWN)))
-            return w;
-    return nullptr;
-}
-
 // Advances the continuous mode's clock as its minute timer would.
 void minutesPass(HWND form, int minutes)
 {
@@ -848,40 +852,41 @@ TEST(ContinuousMode, HourLimitEndsTheStartBetweenPasses)
         }
         ASSERT_NE(r.form, nullptr);
         const DWORD pid = r.p.pid();
-        // The countdown after a pass: its check of the limit has been made.
-        auto countdownAfter = [&](std::size_t passes) {
+        HWND start = field(r.form, IDC_MAIN_START);
+        // The Start under way: its button stays disabled until it ends.
+        auto startBegun = [&] { return driverWaitFor([&] { return !driverIsEnabled(start); }, kRunWait); };
+        // The countdown after the next pass, whose check of the limit has been
+        // made; null when the Start ended instead. The log is read only once
+        // the Start has ended: a pass appends to it without sharing, and its
+        // row would be lost while the test had the file open.
+        auto countdownAfter = [&](HWND last) {
             HWND w = nullptr;
-            driverWaitFor([&] {
-                return logRows(log).size() > passes &&
-                       ((w = countdownWindow(pid)) || driverIsEnabled(field(r.form, IDC_MAIN_START)));
-            }, kRunWait);
-            return w;
-        };
-        // The end of the Start, or a countdown after more passes than expected.
-        auto startEnded = [&](std::size_t passes) {
-            driverWaitFor([&] {
-                return driverIsEnabled(field(r.form, IDC_MAIN_START)) ||
-                       (logRows(log).size() > passes && countdownWindow(pid));
-            }, kRunWait);
-            return driverIsEnabled(field(r.form, IDC_MAIN_START));
+            driverWaitFor([&] { return ((w = countdownWindow(pid)) && w != last) || driverIsEnabled(start); },
+                          kRunWait);
+            return w == last ? nullptr : w;
         };
 
-        ASSERT_NE(countdownAfter(1), nullptr);
+        ASSERT_TRUE(startBegun());
+        HWND first = countdownAfter(nullptr);
+        ASSERT_NE(first, nullptr);
         minutesPass(r.form, 60 * c.hours - 1);
-        ASSERT_NE(countdownAfter(2), nullptr) << "a minute short of the limit, the Start went no further";
+        HWND second = countdownAfter(first);
+        ASSERT_NE(second, nullptr) << "a minute short of the limit, the Start went no further";
         minutesPass(r.form, 1);
-        ASSERT_TRUE(startEnded(3)) << "the limit reached, the Start went on";
+        ASSERT_EQ(countdownAfter(second), nullptr) << "the limit reached, the Start went on";
+        ASSERT_TRUE(driverIsEnabled(start));
         EXPECT_EQ(logRows(log).size(), 4u);
         EXPECT_EQ(driverFindWindow(pid, kStatusClass), nullptr);
         for (const auto& row : logRows(log))
             EXPECT_EQ(row.size(), 18u);
 
         if (!c.optionList) {
-            ASSERT_TRUE(driverClick(field(r.form, IDC_MAIN_START)));
-            HWND again = countdownAfter(4);
+            ASSERT_TRUE(driverClick(start));
+            ASSERT_TRUE(startBegun());
+            HWND again = countdownAfter(nullptr);
             ASSERT_NE(again, nullptr) << "a new Start kept the hours of the last";
             ASSERT_TRUE(driverClick(driverFindChild(again, IDC_STATUS_END_TESTING)));
-            ASSERT_TRUE(driverWaitFor([&] { return driverIsEnabled(field(r.form, IDC_MAIN_START)); }, kRunWait));
+            ASSERT_TRUE(driverWaitFor([&] { return driverIsEnabled(start); }, kRunWait));
             EXPECT_EQ(logRows(log).size(), 5u);
         }
         closeProgram(r);
