@@ -95,6 +95,7 @@ class Fixture:
         self.started = []     # (name, Popen) of every process started here, stopped in reverse order
         self.wine = {}        # the environment of this script's Wine programs, with its own prefix
         self.wineserver = None
+        self.devices = []     # the prefix's device processes
 
     # ---- processes --------------------------------------------------------
 
@@ -255,6 +256,7 @@ class Fixture:
         if elsewhere:
             raise RuntimeError(f"device processes {elsewhere} of the prefix run outside the client's namespace")
         log(f"wineserver {self.wineserver.pid} and device processes {devices} live in {mine}")
+        self.devices = devices
 
     def run_tests(self, folder, gtest_filter):
         out_path = os.path.join(folder, "gtest.txt")
@@ -272,6 +274,10 @@ class Fixture:
             text = f.read()
         print(text, flush=True)
         passed = rc == 0 and "[  PASSED  ]" in text and "[  FAILED  ]" not in text
+        # The neighbour table, the adapters and the own-name lookup all come from these.
+        gone = [pid for pid in self.devices if not os.path.exists(f"/proc/{pid}")]
+        if gone:
+            log(f"device processes {gone} of the prefix have ended")
         if not passed:
             log(f"{gtest_filter}: failed (exit {rc})")
         return passed
