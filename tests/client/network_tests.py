@@ -51,7 +51,7 @@ HOSTS = [
 # The host that ignores echoes is a busy one too: it answers each address
 # request only after this long, later than a second, well within the three
 # requests a second apart that the client's system sends before it gives up.
-SLOW_HOST, SLOW_ANSWER_S = 30, 1.5
+SLOW_HOST, SLOW_ANSWER_S = 30, 1.2
 BRIDGE = "twscan0"
 RUN_WAIT = 600
 PR_SET_PDEATHSIG = 1
@@ -294,12 +294,13 @@ def answer_late(link, address, mac, delay):
     due = []  # (time, reply frame), in time order
     print("listening", flush=True)
     while True:
-        timeout = max(0.0, due[0][0] - time.monotonic()) if due else None
-        s.settimeout(timeout)
+        # The requests for every other address keep coming: send what is due first.
+        while due and due[0][0] <= time.monotonic():
+            s.send(due.pop(0)[1])
+        s.settimeout(max(0.001, due[0][0] - time.monotonic()) if due else None)
         try:
             frame = s.recv(128)
         except socket.timeout:
-            s.send(due.pop(0)[1])
             continue
         if len(frame) < 42:
             continue
