@@ -320,9 +320,14 @@ std::string neighbourMac(const NeighbourReading& reading, IPAddr ip)
     return "";
 }
 
+// As long as the system's own resolution tries a neighbour: three requests a
+// second apart. A neighbour that answers late, as a busy one does, is still
+// found.
+constexpr DWORD kNeighbourResolveMs = 3000;
+
 // Without ARP of its own, the system still resolves a neighbour's address
 // to send it a datagram: one to the discard port, then the neighbour table,
-// read every 100 ms for at most a second.
+// read every 100 ms until it holds the neighbour or the resolution is over.
 std::string neighbourMacFor(IPAddr ip)
 {
     if (!winsockStartup())
@@ -340,7 +345,7 @@ std::string neighbourMacFor(IPAddr ip)
     for (DWORD since = sent;;) {
         NeighbourReading reading = neighbourTable(since);
         std::string mac = neighbourMac(reading, ip);
-        if (!mac.empty() || reading.begunAt - sent >= 1000)
+        if (!mac.empty() || reading.begunAt - sent >= kNeighbourResolveMs)
             return mac;
         since = reading.begunAt + 100;
         const DWORD now = GetTickCount();

@@ -29,6 +29,7 @@ constexpr const char* kScanClass = "FORM_TARNWELL_NETPOLL_CLASS:";
 constexpr const char* kEditorClass = "FORM_TARNWELL_NPEDIT_CLASS:";
 constexpr const char* kMenuClass = "#32768";
 constexpr DWORD kScanWait = 60000;
+constexpr DWORD kServicesWait = 120000;
 constexpr const char* kComplete = "Network Scanning Complete.";
 
 struct Device {
@@ -140,8 +141,11 @@ struct Program {
     HWND toolbar = nullptr;
 };
 
+bool ownNameGivesTheFixture();
+
 void startProgram(Program& prog, const std::string& name, const std::string& args = "")
 {
+    ASSERT_TRUE(ownNameGivesTheFixture()) << "the own-name lookup does not give the fixture's address";
     prog.in = install(name);
     writeFile(prog.in.ini(), settingsWithStoredName());
     prog.p = start(prog.in, args);
@@ -279,6 +283,14 @@ std::string localAddress()
     return inet_ntoa(a);
 }
 
+// Until the prefix's network-information service answers, Wine's own-name
+// lookup falls back to the hosts file (127.0.0.1): wait for the fixture's
+// address to come first, as the program takes it at start-up.
+bool ownNameGivesTheFixture()
+{
+    return driverWaitFor([] { return localAddress() == devices()[0].ip; }, kServicesWait);
+}
+
 // Nothing runs unless the computer is the fixture's: anywhere else a scan
 // would probe a real network.
 class OnTheFixtureNetwork : public ::testing::Environment {
@@ -287,7 +299,7 @@ public:
     {
         const bool described = devices().size() >= 3 && !deviceNamed("fake-printer.test").mac.empty() &&
                                !silentDevice().ip.empty();
-        if (!described || localAddress() != devices()[0].ip) {
+        if (!described || !ownNameGivesTheFixture()) {
             std::fprintf(stderr, "not on the fixture network of network_tests.py (this computer is %s); stopping\n",
                          localAddress().c_str());
             std::exit(2);
@@ -449,8 +461,11 @@ TEST_F(NetworkScan, NamesAndNotesReachTheSettingsFileAsEdited)
     std::string typed;
     for (int i = 0; i < 200; ++i)
         typed += static_cast<char>('a' + i % 26);
+    // Keys only once the editor has given its name edit the focus.
     ASSERT_TRUE(driverForeground(editor));
+    ASSERT_TRUE(driverWaitFor([&] { return driverFocus(editor) == control(editor, IDC_DEVNOTE_NAME); }));
     ASSERT_TRUE(driverKey(VK_TAB));
+    ASSERT_TRUE(driverWaitFor([&] { return driverFocus(editor) == note; }));
     ASSERT_TRUE(driverType(typed));
     // Home once every typed key is handled, the refused ones too.
     ASSERT_TRUE(driverKey(VK_HOME));
@@ -498,6 +513,7 @@ TEST_F(NetworkScan, NamesAndNotesReachTheSettingsFileAsEdited)
         editor = waitEditor(prog);
         ASSERT_NE(editor, nullptr);
         ASSERT_TRUE(driverForeground(editor));
+        ASSERT_TRUE(driverWaitFor([&] { return driverFocus(editor) == control(editor, IDC_DEVNOTE_NAME); }));
         ASSERT_TRUE(driverType("Lobby"));
         ASSERT_TRUE(driverWaitText(control(editor, IDC_DEVNOTE_NAME), "Lobby[Unknown Device]"));
         ASSERT_TRUE(byCloseBox ? driverClose(editor) : driverClick(control(editor, IDC_DEVNOTE_CANCEL)));

@@ -12,7 +12,8 @@ This script builds the network they run on, all inside namespaces of its own:
   with a mount namespace of its own for its hosts file), holding loopback and
   one bridge with 198.51.100.10/24, a documentation range;
 - one namespace per fake host, each joined to the bridge by a veth pair, with
-  its own address and MAC address; one of them ignores echo requests;
+  its own address and MAC address; one of them ignores echo requests and
+  answers address requests late, through this script's --answer-late;
 - its own Xvfb and its own Wine prefix (kept in BUILD_DIR), whose wineserver
   is started here, so that the prefix's device process, which sends the
   echoes and reads the neighbour table, lives in the client's namespace. The
@@ -47,6 +48,10 @@ HOSTS = [
     (21, "02:00:00:00:0b:21", "fake-printer.test", True),
     (30, "02:00:00:00:d0:30", "", False),
 ]
+# The host that ignores echoes is a busy one too: it answers each address
+# request only after this long, later than a second, well within the three
+# requests a second apart that the client's system sends before it gives up.
+SLOW_HOST, SLOW_ANSWER_S = 30, 1.2
 BRIDGE = "twscan0"
 RUN_WAIT = 600
 PR_SET_PDEATHSIG = 1
@@ -90,6 +95,7 @@ class Fixture:
         self.started = []     # (name, Popen) of every process started here, stopped in reverse order
         self.wine = {}        # the environment of this script's Wine programs, with its own prefix
         self.wineserver = None
+        self.devices = []     # the prefix's device processes
 
     # ---- processes --------------------------------------------------------
 
@@ -139,6 +145,14 @@ class Fixture:
             run(*inside, "ip", "addr", "add", f"{NETWORK}.{host}/24", "dev", far)
             run(*inside, "ip", "link", "set", far, "up")
             run(*inside, "sysctl", "-qw", f"net.ipv4.icmp_echo_ignore_all={0 if answers_echo else 1}")
+            if host == SLOW_HOST:
+                # Its own stack answers no address request; a late answerer does.
+                run(*inside, "sysctl", "-qw", f"net.ipv4.conf.{far}.arp_ignore=8")
+                answerer = self.start(f"late answers of host {host}",
+                                      [*inside, sys.executable, os.path.abspath(__file__), "--answer-late", far,
+                                       f"{NETWORK}.{host}", mac, str(SLOW_ANSWER_S)], stdout=subprocess.PIPE)
+                if answerer.stdout.readline() != b"listening\n":
+                    raise RuntimeError(f"the late answerer of host {host} did not start")
         # Only the bridge, its ports and loopback: nothing else to reach.
         links = subprocess.run(["ip", "-o", "link", "show"], capture_output=True, text=True, check=True).stdout
         names = sorted(line.split(":")[1].strip().split("@")[0] for line in links.splitlines())
@@ -242,6 +256,7 @@ class Fixture:
         if elsewhere:
             raise RuntimeError(f"device processes {elsewhere} of the prefix run outside the client's namespace")
         log(f"wineserver {self.wineserver.pid} and device processes {devices} live in {mine}")
+        self.devices = devices
 
     def run_tests(self, folder, gtest_filter):
         out_path = os.path.join(folder, "gtest.txt")
@@ -259,12 +274,47 @@ class Fixture:
             text = f.read()
         print(text, flush=True)
         passed = rc == 0 and "[  PASSED  ]" in text and "[  FAILED  ]" not in text
+        # The neighbour table, the adapters and the own-name lookup all come from these.
+        gone = [pid for pid in self.devices if not os.path.exists(f"/proc/{pid}")]
+        if gone:
+            log(f"device processes {gone} of the prefix have ended")
         if not passed:
             log(f"{gtest_filter}: failed (exit {rc})")
         return passed
 
 
+def answer_late(link, address, mac, delay):
+    """Answer every address request for `address` on `link` after `delay` seconds."""
+    import socket
+    import struct
+    ETH_P_ARP = 0x0806
+    s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(ETH_P_ARP))
+    s.bind((link, ETH_P_ARP))
+    mine_ip, mine_mac = socket.inet_aton(address), bytes.fromhex(mac.replace(":", ""))
+    due = []  # (time, reply frame), in time order
+    print("listening", flush=True)
+    while True:
+        # The requests for every other address keep coming: send what is due first.
+        while due and due[0][0] <= time.monotonic():
+            s.send(due.pop(0)[1])
+        s.settimeout(max(0.001, due[0][0] - time.monotonic()) if due else None)
+        try:
+            frame = s.recv(128)
+        except socket.timeout:
+            continue
+        if len(frame) < 42:
+            continue
+        op, sender_mac, sender_ip, target_ip = struct.unpack("!6xH6s4s6x4s", frame[14:42])
+        if op == 1 and target_ip == mine_ip:
+            reply = (sender_mac + mine_mac + struct.pack("!H", ETH_P_ARP) +
+                     struct.pack("!HHBBH6s4s6s4s", 1, 0x0800, 6, 4, 2, mine_mac, mine_ip, sender_mac, sender_ip))
+            due.append((time.monotonic() + delay, reply))
+
+
 def main():
+    if sys.argv[1] == "--answer-late":
+        answer_late(sys.argv[2], sys.argv[3], sys.argv[4], float(sys.argv[5]))
+        return 0
     if os.environ.get("TW_NETWORK_FIXTURE_NS") != "1":
         # The client's namespaces: a network of its own and mounts of its own.
         os.environ["TW_NETWORK_FIXTURE_NS"] = "1"
