@@ -271,25 +271,31 @@ class HonestSpeeds(unittest.TestCase):
                     total = sum(size for _, size, _, _ in lines)
                     self.assertEqual(total, size * count)
                     if kind == 0:  # one packet after another: their spans add up
-                        seconds = sum(end - start for _, _, start, end in lines)
+                        seconds = least = sum(end - start for _, _, start, end in lines)
                         pace = self.RATES[direction]
                     else:
-                        # Side by side: the client takes out its staggered starts,
-                        # never more than they took, so its phase holds at least the
-                        # span from the last stream's first data line to the last end.
+                        # Side by side: the first start to the last end, less the
+                        # streams' staggered starts, which the client takes out as
+                        # (streams - 1) measured 10 ms sleeps, never more than the
+                        # starts took. So its phase holds at least the span from the
+                        # last stream's first data line to the last end; a start that
+                        # came later than the sleeps (a sleep that overslept) stays in.
                         firsts = [min(s for c, _, s, _ in lines if c == conn) for conn in {c for c, *_ in lines}]
-                        seconds = max(e for *_, e in lines) - max(firsts)
+                        last_end = max(e for *_, e in lines)
+                        least = last_end - max(firsts)
+                        stagger = min(max(firsts) - min(firsts), (count - 1) * 0.0105)
+                        seconds = last_end - min(firsts) - stagger
                         pace = self.RATES[direction] * count
                     # A write's clock, and a phase's, runs around the peer's own; a
                     # read's starts only once the client has taken the "OK".
                     short = tolerance if kind == 0 and direction == "read" else self.CLOCKS
                     reported_time = number(row[time_field])
-                    msg = f"{direction}: {reported_time} s reported, {seconds:.4f} s at the peer"
-                    self.assertGreaterEqual(reported_time / seconds, 1 - short, msg)
+                    msg = f"{direction}: {reported_time} s reported, {least:.4f} to {seconds:.4f} s at the peer"
+                    self.assertGreaterEqual(reported_time / least, 1 - short, msg)
                     self.assertLessEqual(reported_time / seconds, 1 + self.LATE, msg)
                     reported_bits = number(row[speed_field]) * MB
-                    msg = f"{direction}: {row[speed_field]} Mbps reported, {8 * total / seconds / MB:.2f} at the peer"
-                    self.assertLessEqual(reported_bits / (8 * total / seconds), 1 + short, msg)
+                    msg = f"{direction}: {row[speed_field]} Mbps reported, {8 * total / least / MB:.2f} at the peer"
+                    self.assertLessEqual(reported_bits / (8 * total / least), 1 + short, msg)
                     self.assertGreaterEqual(reported_bits / (8 * total / seconds), 1 / (1 + self.LATE), msg)
                     self.assertLessEqual(reported_bits, 8 * pace * (1 + tolerance), msg)
 
