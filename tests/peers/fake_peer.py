@@ -24,7 +24,8 @@ only records);
 paced (takes data lines at --rate bytes a second and gives them at --read-rate,
 which is --rate unless given, and writes its own clock of each to the record
 file plus ".clock" as "conn<TAB>write|read<TAB>bytes<TAB>start<TAB>end", in
-seconds of its monotonic clock).
+seconds of its monotonic clock, and the arrival of every other line as
+"conn<TAB>line<TAB>bytes<TAB>arrival<TAB>arrival").
 """
 import argparse
 import signal
@@ -122,6 +123,8 @@ def serve(sock, conn, args):
                 continue
             s = text.decode("latin-1")
             record(args.record, conn, s)
+            if mode == "paced":
+                clock(args, conn, "line", len(line) + 1, line_start, line_start)
             if mode == "silent" or not sending:
                 continue
             tag = s[:6].upper()
