@@ -556,6 +556,8 @@ def row_paced_accuracy(table, runs):
             with open(record + ".clock") as f:
                 for line in f:
                     _, direction, size, start, end = line.split("\t")
+                    if direction not in spans:  # the arrival of a command line
+                        continue
                     spans[direction][0] += int(size)
                     spans[direction][1] += float(end) - float(start)
             for direction, speed in (("write", c.write), ("read", c.read)):

@@ -130,10 +130,12 @@ void startButtonsEnable(bool enable)
 }
 
 // Starts one thread per stream, 10 ms apart at the highest priority, and
-// keeps the windows alive until all of them have ended.
-void runStreamThreads(LPTHREAD_START_ROUTINE routine, DWORD pollMs)
+// keeps the windows alive until all of them have ended. Returns the time just
+// before the last of them was let run.
+long long runStreamThreads(LPTHREAD_START_ROUTINE routine, DWORD pollMs)
 {
     std::vector<HANDLE> threads;
+    long long lastStart = timerStop();
     for (int i = 1; i <= streamCount; ++i) {
         HANDLE h = CreateThread(nullptr, 1 << 20, routine, reinterpret_cast<LPVOID>(static_cast<INT_PTR>(i)),
                                 CREATE_SUSPENDED | STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
@@ -144,6 +146,7 @@ void runStreamThreads(LPTHREAD_START_ROUTINE routine, DWORD pollMs)
             continue;
         }
         SetThreadPriority(h, THREAD_PRIORITY_HIGHEST);
+        lastStart = timerStop();
         ResumeThread(h);
         threads.push_back(h);
         Sleep(10);
@@ -155,17 +158,15 @@ void runStreamThreads(LPTHREAD_START_ROUTINE routine, DWORD pollMs)
     }
     for (HANDLE h : threads)
         CloseHandle(h);
+    return lastStart;
 }
 
 // The gross ticks of a phase: its elapsed time less the staggered thread
-// starts, never down to zero or below.
-long long phaseTicks(long long start, long long stop)
+// starts (phaseMsLessStarts).
+long long phaseTicks(long long start, long long lastStart, long long stop)
 {
-    double ms = timerElapsedMs(start, stop);
-    double allowance = (streamCount - 1) * sleep10Ms.load();
-    if (ms - allowance > 0)
-        ms -= allowance;
-    return timerTicksFromMs(ms);
+    return timerTicksFromMs(phaseMsLessStarts(timerElapsedMs(start, stop), streamCount, sleep10Ms.load(),
+                                              timerElapsedMs(start, lastStart)));
 }
 
 void runPhase(bool write)
@@ -173,13 +174,14 @@ void runPhase(bool write)
     if (streamCount > 1)
         timerProbeWait(pumpMessages);
     long long start = timerStart();
+    long long lastStart = start;
     if (streamCount == 1) {
         int stream = 1;
         write ? testWriteStream(stream) : testReadStream(stream);
     } else {
-        runStreamThreads(write ? testWriteThread : testReadThread, write && isServerTest ? 5 : 10);
+        lastStart = runStreamThreads(write ? testWriteThread : testReadThread, write && isServerTest ? 5 : 10);
     }
-    long long ticks = phaseTicks(start, timerStop());
+    long long ticks = phaseTicks(start, lastStart, timerStop());
     (write ? grossWriteTicks : grossReadTicks) = ticks;
     debugTrace(traceGrossTimeLine(write, timerTicksToSeconds(ticks), ticks));
 }

@@ -51,6 +51,13 @@ PhaseFigures resultsPhaseFigures(const PassShape& shape, const std::vector<Strea
     return f;
 }
 
+double phaseMsLessStarts(double elapsedMs, int streams, double sleep10Ms, double startsMs)
+{
+    // A probe sleep that overslept must not take out time the starts never took.
+    double allowance = std::min((streams - 1) * sleep10Ms, startsMs);
+    return elapsedMs - allowance > 0 ? elapsedMs - allowance : elapsedMs;
+}
+
 const char* const unitItemTexts[6] = {"Gbps", "Mbps (Default)", "Kbps", "GBps (Giga-Bytes)", "MBps (Mega-Bytes)",
                                       "KBps (Kilo-Bytes)"};
 

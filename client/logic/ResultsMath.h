@@ -42,6 +42,12 @@ PhaseFigures resultsPhaseFigures(const PassShape& shape, const std::vector<Strea
                                  long long grossTicks, bool write, int packetsDone, bool progress,
                                  const TicksToSeconds& toSeconds);
 
+// The milliseconds of a phase less what its staggered thread starts added:
+// (streams - 1) measured 10 ms sleeps, but never more than the starts took
+// (startsMs, from the phase's start to its last thread's), and never down to
+// zero or below.
+double phaseMsLessStarts(double elapsedMs, int streams, double sleep10Ms, double startsMs);
+
 // The six units of the units box: their item texts and the 4-character unit
 // that the notes, the log and the printout carry.
 extern const char* const unitItemTexts[6];

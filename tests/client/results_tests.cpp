@@ -104,6 +104,27 @@ TEST(ResultsMath, SimultaneousUsesGrossOrLargestTicks)
     EXPECT_DOUBLE_EQ(live.timeToComplete, 1.5);
 }
 
+// A side-by-side phase takes out its staggered starts: the measured 10 ms
+// sleeps, up to the time the starts really took.
+TEST(ResultsMath, PhaseLessItsStaggeredStarts)
+{
+    struct Case {
+        const char* name;
+        double elapsed;
+        int streams;
+        double sleep10, starts, left;
+    } cases[] = {
+        {"four streams", 500, 4, 10.2, 31, 469.4},
+        {"the probe's sleep overslept", 500, 4, 25, 31, 469},
+        {"the starts' sleeps overslept", 500, 4, 10, 45, 470},
+        {"no probe yet", 500, 4, 0, 31, 500},
+        {"one stream", 500, 1, 10, 0, 500},
+        {"nothing would be left", 30, 4, 10, 31, 30},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(phaseMsLessStarts(c.elapsed, c.streams, c.sleep10, c.starts), c.left) << c.name;
+}
+
 TEST(ResultsMath, NoSpeedWithoutTime)
 {
     std::vector<StreamTicks> t(1);

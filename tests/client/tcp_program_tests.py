@@ -107,12 +107,33 @@ class Run:
 
     def clock(self, direction):
         """The peer's own clock of each data line: [(connection, bytes, start, end)]."""
+        return [(conn, size, start, end) for conn, kind, size, start, end in self.clock_rows() if kind == direction]
+
+    def clock_rows(self):
+        """Every row of the peer's clock, in the order of each connection."""
         got = []
         for row in read_text(self.record + ".clock").splitlines():
             conn, kind, size, start, end = row.split("\t")
-            if kind == direction:
-                got.append((int(conn), int(size), float(start), float(end)))
+            got.append((int(conn), kind, int(size), float(start), float(end)))
         return got
+
+    def windows(self, direction, side_by_side):
+        """Spans of the peer's clock that hold the client's timed spans of a
+        direction, from a line it answered before them to the next it took."""
+        rows = self.clock_rows()
+        per = {}
+        for row in rows:
+            per.setdefault(row[0], []).append(row)
+        if not side_by_side:  # each exchange: its command's arrival to the next line's
+            return [r[i + 1][3] - r[i - 1][3] for r in per.values() for i in range(1, len(r) - 1)
+                    if r[i][1] == direction]
+        spans = {c: [i for i, row in enumerate(r) if row[1] == direction] for c, r in per.items()}
+        if direction == "write":  # after the connection step, before the first read
+            began = max(per[c][i[0] - 2][3] for c, i in spans.items())
+        else:  # after the last write's hold
+            began = max(end for _, kind, _, _, end in rows if kind == "write")
+        ended = min(per[c][i[-1] + 1][3] for c, i in spans.items() if i[-1] + 1 < len(per[c]))
+        return [ended - began]
 
     def vers_spans(self):
         """The peer's span around each timed round trip, in milliseconds."""
@@ -240,14 +261,18 @@ class HonestSpeeds(unittest.TestCase):
     write packet lasts about a sixth of a second, a read packet half that, and
     the client's own costs are a small part of either; a client that took one
     direction for the other would be a factor of two out. The client's clock
-    runs around the peer's, so its time may be at most 3% short of the peer's
-    one packet after another, and 5% side by side, where the chunks' own
-    exchanges and the wait for the last stream to end fall inside the phase as
-    well. It may run longer by up to a quarter: a loaded machine wakes the
-    client late. No speed can beat the peer's pace. A packet size that is no
-    multiple of 1,000 shows binary units: a "Mbps" of 1,048,576 bits.
+    of a write, and of a side-by-side phase less its staggered starts, runs
+    around the peer's own, so its time is never shorter than the peer's but
+    for the two clocks' difference. A read's clock, one packet after another,
+    starts once the client has taken the "OK" and may be up to 3% short.
+    However late a loaded machine wakes the client, its time lies within the
+    peer's windows around its spans, from a line that the peer answered
+    before them to the next line it took. No speed can beat the peer's pace,
+    within the tolerance (5% side by side, where the chunks' own exchanges
+    fall inside the phase as well). A packet size that is no multiple of
+    1,000 shows binary units: a "Mbps" of 1,048,576 bits.
     """
-    LATE = 0.25
+    CLOCKS = 0.005  # the peer's clock against the client's, and the row's rounding
     RATES = {"write": 6 * MB, "read": 12 * MB}  # bytes a second on each connection
     # (name, test type, packet size, packets or streams, the result kind logged, tolerance)
     CASES = [("successive", 0, MB, 6, " (Average)", 0.03), ("four streams", 1, 4 * MB, 4, " (Maximum)", 0.05)]
@@ -267,25 +292,29 @@ class HonestSpeeds(unittest.TestCase):
                     total = sum(size for _, size, _, _ in lines)
                     self.assertEqual(total, size * count)
                     if kind == 0:  # one packet after another: their spans add up
-                        seconds = sum(end - start for _, _, start, end in lines)
+                        least = sum(end - start for _, _, start, end in lines)
                         pace = self.RATES[direction]
                     else:
-                        # Side by side: the first start to the last end, less the
-                        # streams' staggered starts, which the client takes out as
-                        # (streams - 1) measured 10 ms sleeps. A start that came later
-                        # still (a sleep that overslept) stays in.
+                        # Side by side: the client takes out its staggered starts as
+                        # (streams - 1) measured 10 ms sleeps, never more than the
+                        # starts took, so its phase holds at least the span from the
+                        # last stream's first data line to the last end.
                         firsts = [min(s for c, _, s, _ in lines if c == conn) for conn in {c for c, *_ in lines}]
-                        stagger = min(max(firsts) - min(firsts), (count - 1) * 0.0105)
-                        seconds = max(e for *_, e in lines) - min(firsts) - stagger
+                        least = max(e for *_, e in lines) - max(firsts)
                         pace = self.RATES[direction] * count
+                    # A write's clock, and a phase's, runs around the peer's own; a
+                    # read's starts only once the client has taken the "OK".
+                    short = tolerance if kind == 0 and direction == "read" else self.CLOCKS
                     reported_time = number(row[time_field])
-                    msg = f"{direction}: {reported_time} s reported, {seconds:.4f} s at the peer"
-                    self.assertGreaterEqual(reported_time / seconds, 1 - tolerance, msg)
-                    self.assertLessEqual(reported_time / seconds, 1 + self.LATE, msg)
+                    # However late the client wakes, its spans lie within the peer's
+                    # windows around them.
+                    window = sum(run.windows(direction, kind == 1))
+                    msg = f"{direction}: {reported_time} s reported, {least:.4f} s at the peer, {window:.4f} s around it"
+                    self.assertGreaterEqual(reported_time / least, 1 - short, msg)
+                    self.assertLessEqual(reported_time / window, 1 + self.CLOCKS, msg)
                     reported_bits = number(row[speed_field]) * MB
-                    msg = f"{direction}: {row[speed_field]} Mbps reported, {8 * total / seconds / MB:.2f} at the peer"
-                    self.assertLessEqual(reported_bits / (8 * total / seconds), 1 + tolerance, msg)
-                    self.assertGreaterEqual(reported_bits / (8 * total / seconds), 1 / (1 + self.LATE), msg)
+                    self.assertLessEqual(reported_bits / (8 * total / least), 1 + short, msg)
+                    self.assertGreaterEqual(reported_bits / (8 * total / window), 1 - self.CLOCKS, msg)
                     self.assertLessEqual(reported_bits, 8 * pace * (1 + tolerance), msg)
 
 

@@ -15,6 +15,7 @@
 
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -240,24 +241,42 @@ TEST(TcpLink, SendsLargeTextWhole)
 
 namespace {
 
-// A peer for many connections that answers the n-th one accepted n x 40 ms
-// late: every data line it takes is acknowledged that much later, and every
-// data line it gives starts that much after its "OK".
+// A reading of the client's own clock, so that the peer's times and the
+// client's ticks compare directly.
+long long clientClockNow() { return timerStop(); }
+
+// One timed exchange as the peer saw it. The client's clock can start no
+// sooner than the peer's reply that lets it go on, and stop no later than its
+// next line comes in; a write's clock runs around the peer's hold as well.
+struct PeerExchange {
+    bool read = false;
+    long long replied = 0;   // before that reply went out
+    long long heldFrom = 0;  // a write: the data line was in and the hold began
+    long long heldTo = 0;    // a write: the hold was over, before its "OK"
+    long long nextLine = 0;  // the first bytes of the client's next line were in
+    long long longest() const { return nextLine - replied; }
+    long long shortest() const { return read ? 1 : heldTo - heldFrom; }
+};
+
+// A peer for many connections that holds the n-th one accepted n steps: every
+// data line it takes is acknowledged that much later, and every data line it
+// gives starts that much after its "OK". It keeps its own record of every
+// exchange on the client's clock.
 class SlowingPeer {
 public:
     static constexpr int kStepMs = 80;
     explicit SlowingPeer(int connections)
     {
         listener_ = loopbackListener(connections, port_);
-        connections_ = connections;
+        for (int n = 1; n <= connections; ++n)
+            connections_.push_back(Connection{INVALID_SOCKET, n * kStepMs, {}});
         accepted_ = CreateSemaphoreA(nullptr, 0, connections, nullptr);
         acceptor_ = CreateThread(nullptr, 1 << 20, acceptAll, this, 0, nullptr);
     }
     ~SlowingPeer()
     {
-        WaitForSingleObject(acceptor_, 10000);
+        finished();
         CloseHandle(acceptor_);
-        WaitForMultipleObjects(static_cast<DWORD>(servers_.size()), servers_.data(), TRUE, 10000);
         for (HANDLE h : servers_)
             CloseHandle(h);
         closesocket(listener_);
@@ -268,32 +287,52 @@ public:
     // only then keeps the peer's numbering that of the streams, however the
     // system orders a burst of connects.
     bool waitAccepted() { return WaitForSingleObject(accepted_, 30000) == WAIT_OBJECT_0; }
+    // Waits until every connection has been closed by the client.
+    bool finished()
+    {
+        if (WaitForSingleObject(acceptor_, 10000) != WAIT_OBJECT_0)
+            return false;
+        return servers_.empty() || WaitForMultipleObjects(static_cast<DWORD>(servers_.size()), servers_.data(),
+                                                          TRUE, 10000) == WAIT_OBJECT_0;
+    }
+    // The n-th connection's exchanges of one direction, once it has finished.
+    std::vector<PeerExchange> exchanges(int n, bool read) const
+    {
+        std::vector<PeerExchange> got;
+        for (const PeerExchange& e : connections_[static_cast<std::size_t>(n - 1)].exchanges)
+            if (e.read == read)
+                got.push_back(e);
+        return got;
+    }
 
 private:
     struct Connection {
         SOCKET socket;
         int delayMs;
+        std::vector<PeerExchange> exchanges;
     };
     static DWORD WINAPI acceptAll(LPVOID p)
     {
         auto* self = static_cast<SlowingPeer*>(p);
-        for (int n = 1; n <= self->connections_; ++n) {
-            SOCKET s = accept(self->listener_, nullptr, nullptr);
-            if (s == INVALID_SOCKET)
+        for (Connection& c : self->connections_) {
+            c.socket = accept(self->listener_, nullptr, nullptr);
+            if (c.socket == INVALID_SOCKET)
                 return 0;
-            auto* c = new Connection{s, n * kStepMs};
-            self->servers_.push_back(CreateThread(nullptr, 1 << 20, serve, c, 0, nullptr));
+            self->servers_.push_back(CreateThread(nullptr, 1 << 20, serve, &c, 0, nullptr));
             ReleaseSemaphore(self->accepted_, 1, nullptr);
         }
         return 0;
     }
     static DWORD WINAPI serve(LPVOID p)
     {
-        Connection c = *static_cast<Connection*>(p);
-        delete static_cast<Connection*>(p);
+        Connection& c = *static_cast<Connection*>(p);
         std::string buffer;
         char piece[65536];
+        long long lastIn = 0;   // when the last receive returned
+        long long replied = 0;  // before the last reply to a command
+        bool open = false;      // the last exchange waits for the client's next line
         for (;;) {
+            long long lineIn = lastIn;  // bytes already here came with that receive
             std::size_t end;
             while ((end = buffer.find('\n')) == std::string::npos) {
                 int n = recv(c.socket, piece, sizeof piece, 0);
@@ -301,17 +340,36 @@ private:
                     closesocket(c.socket);
                     return 0;
                 }
+                lastIn = clientClockNow();
+                if (buffer.empty())
+                    lineIn = lastIn;
                 buffer.append(piece, static_cast<std::size_t>(n));
             }
             std::string line = buffer.substr(0, end);
             buffer.erase(0, end + 1);
+            if (open)
+                c.exchanges.back().nextLine = lineIn;
+            open = false;
             if (line.rfind("<SEND>", 0) == 0) {
+                PeerExchange e;
+                e.read = true;
+                e.replied = clientClockNow();
+                c.exchanges.push_back(e);
+                open = true;
                 sendAll(c.socket, "OK\r\n");
                 Sleep(c.delayMs);
                 sendAll(c.socket, dataLine(std::stoll(line.substr(6))));
+            } else if (!line.empty() && line[0] == '!') {
+                PeerExchange e;
+                e.replied = replied;
+                e.heldFrom = clientClockNow();
+                Sleep(c.delayMs);
+                e.heldTo = clientClockNow();
+                c.exchanges.push_back(e);
+                open = true;
+                sendAll(c.socket, "OK\r\n");
             } else {
-                if (!line.empty() && line[0] == '!')
-                    Sleep(c.delayMs);
+                replied = clientClockNow();
                 sendAll(c.socket, "OK\r\n");
             }
         }
@@ -319,8 +377,8 @@ private:
     SOCKET listener_;
     HANDLE acceptor_;
     HANDLE accepted_;
+    std::vector<Connection> connections_;  // sized once: the servers hold on to their entries
     std::vector<HANDLE> servers_;
-    int connections_ = 0;
     int port_ = 0;
 };
 
@@ -342,7 +400,9 @@ long long runAllStreams(LPTHREAD_START_ROUTINE routine)
 } // namespace
 
 // 25 streams side by side: each stream's ticks land on its own entries, its
-// packets add up to its total, and no stream outlasts the phase.
+// packets add up to its total, and no stream outlasts the phase. Each packet
+// lies within what the peer saw of it; the peer holds each stream a different
+// time, so a stream that carried another's ticks would lie outside.
 TEST(StreamTicks, TwentyFiveStreamsAddUp)
 {
     timerSetup();
@@ -364,40 +424,45 @@ TEST(StreamTicks, TwentyFiveStreamsAddUp)
 
     struct Phase {
         const char* name;
+        bool read;
         LPTHREAD_START_ROUTINE routine;
         const long long* total;
         const long long* fastest;
         const long long* slowest;
         const std::atomic<long long>* chunks;
-        double slackMs;
+        long long wall;
     } phases[] = {
-        // A write's clock runs before the peer's delay starts and after it ends.
-        {"write", testWriteThread, writeTicksTotal, writeTicksMin, writeTicksMax, &writeChunksDone, 1},
-        // A read's clock starts once the client has taken the "OK", which a
-        // loaded machine may do tens of milliseconds late: three quarters of a
-        // step still tells the streams apart.
-        {"read", testReadThread, readTicksTotal, readTicksMin, readTicksMax, &readChunksDone,
-         SlowingPeer::kStepMs * 3 / 4.0},
+        {"write", false, testWriteThread, writeTicksTotal, writeTicksMin, writeTicksMax, &writeChunksDone, 0},
+        {"read", true, testReadThread, readTicksTotal, readTicksMin, readTicksMax, &readChunksDone, 0},
     };
-    for (const Phase& phase : phases) {
-        SCOPED_TRACE(phase.name);
-        long long wall = runAllStreams(phase.routine);
-        EXPECT_EQ(testStatus.load(), TestCompleted);
-        EXPECT_EQ(phase.chunks->load(), 2 * kMaxStreams);
-        for (int i = 1; i <= kMaxStreams; ++i) {
-            SCOPED_TRACE("stream " + std::to_string(i));
-            EXPECT_GT(phase.fastest[i], 0);
-            EXPECT_LE(phase.fastest[i], phase.slowest[i]);
-            // Two packets: the fastest and the slowest are the two of them.
-            EXPECT_EQ(phase.total[i], phase.fastest[i] + phase.slowest[i]);
-            EXPECT_LE(phase.total[i], wall);
-            // The peer held each of this stream's packets i steps.
-            EXPECT_GE(timerTicksToSeconds(phase.fastest[i]) * 1000, i * SlowingPeer::kStepMs - phase.slackMs);
-        }
+    for (Phase& phase : phases) {
+        phase.wall = runAllStreams(phase.routine);
+        EXPECT_EQ(testStatus.load(), TestCompleted) << phase.name;
+        EXPECT_EQ(phase.chunks->load(), 2 * kMaxStreams) << phase.name;
     }
     EXPECT_EQ(packetsStarted.load(), 4 * kMaxStreams);
+    // The last read ends with the client's next line.
     for (int i = 1; i <= kMaxStreams; ++i) {
         streamConnections[i].sendText(commandLine("<CLOS>"));
         streamConnections[i].close();
+    }
+    ASSERT_TRUE(peer.finished());
+
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        for (int i = 1; i <= kMaxStreams; ++i) {
+            SCOPED_TRACE("stream " + std::to_string(i));
+            std::vector<PeerExchange> seen = peer.exchanges(i, phase.read);
+            ASSERT_EQ(seen.size(), 2u);
+            const PeerExchange &a = seen[0], &b = seen[1];
+            // Two packets: the fastest and the slowest are the two of them.
+            EXPECT_LE(phase.fastest[i], phase.slowest[i]);
+            EXPECT_EQ(phase.total[i], phase.fastest[i] + phase.slowest[i]);
+            EXPECT_LE(phase.total[i], phase.wall);
+            EXPECT_GE(phase.fastest[i], std::min(a.shortest(), b.shortest()));
+            EXPECT_LE(phase.fastest[i], std::min(a.longest(), b.longest()));
+            EXPECT_GE(phase.slowest[i], std::max(a.shortest(), b.shortest()));
+            EXPECT_LE(phase.slowest[i], std::max(a.longest(), b.longest()));
+        }
     }
 }

@@ -24,7 +24,8 @@ only records);
 paced (takes data lines at --rate bytes a second and gives them at --read-rate,
 which is --rate unless given, and writes its own clock of each to the record
 file plus ".clock" as "conn<TAB>write|read<TAB>bytes<TAB>start<TAB>end", in
-seconds of its monotonic clock).
+seconds of its monotonic clock, and the arrival of every other line as
+"conn<TAB>line<TAB>bytes<TAB>arrival<TAB>arrival").
 """
 import argparse
 import signal
@@ -63,13 +64,16 @@ def wait_until(moment):
 
 
 def send_paced(sock, payload, rate):
-    """Sends in pieces, each no sooner than the rate allows; returns the clock of the last."""
+    """Sends in pieces, each no sooner than the rate allows; returns the start and the clock
+    right before the last piece went, which the client cannot have had any sooner."""
     start, piece = time.monotonic(), 65536
+    last = start
     for at in range(0, len(payload), piece):
         part = payload[at:at + piece]
         wait_until(start + (at + len(part)) / rate)
+        last = time.monotonic()
         sock.sendall(part)
-    return start, time.monotonic()
+    return start, last
 
 
 def serve(sock, conn, args):
@@ -111,13 +115,16 @@ def serve(sock, conn, args):
                     time.sleep(args.first_pause)
                 if mode == "paced":
                     wait_until(line_start + (len(line) + 1) / args.rate)
+                    taken = time.monotonic()  # before the "OK" that stops the client's clock
                     sock.sendall(b"OK\r\n")
-                    clock(args, conn, "write", len(line) + 1, line_start, time.monotonic())
+                    clock(args, conn, "write", len(line) + 1, line_start, taken)
                 elif mode != "silent" and sending:
                     sock.sendall(b"ERROR\r\n" if mode == "err" else b"OK\r\n")
                 continue
             s = text.decode("latin-1")
             record(args.record, conn, s)
+            if mode == "paced":
+                clock(args, conn, "line", len(line) + 1, line_start, line_start)
             if mode == "silent" or not sending:
                 continue
             tag = s[:6].upper()
