@@ -721,7 +721,7 @@ write phase and then the read phase over the same connections, and reckons its
 speeds as the client does: one stream (100 lines, the test's 10 ms pause after
 each) by its timed spans; 8 and 25 streams (100 lines each) by the phase's
 elapsed time, the streams started 10 ms apart at the highest thread priority and
-(S - 1) measured 10 ms sleeps left out.
+(S - 1) measured 10 ms sleeps left out, but never more than the starts took.
 So a Tarnwell figure below the floor shows what the programs cost beyond Wine's
 own cost of the exchange; one above it is the floor's timing, not a faster Wine.
 

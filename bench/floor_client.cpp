@@ -8,6 +8,7 @@
 // and the phase's elapsed time as a test reckons it.
 #include "floor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +93,7 @@ bool floorPhase(std::vector<Stream>& all, bool write, const char* name)
     }
     std::vector<HANDLE> threads;
     long long start = now();
+    long long lastResume = start;
     if (streams == 1) {
         floorStream(&all[0]);  // one stream runs on the starting thread, as in a test
     } else {
@@ -103,6 +105,7 @@ bool floorPhase(std::vector<Stream>& all, bool write, const char* name)
                 continue;
             }
             SetThreadPriority(h, THREAD_PRIORITY_HIGHEST);
+            lastResume = now();
             ResumeThread(h);
             threads.push_back(h);
             Sleep(10);
@@ -113,8 +116,11 @@ bool floorPhase(std::vector<Stream>& all, bool write, const char* name)
             CloseHandle(h);
     }
     long long elapsed = now() - start;
-    if (elapsed - (streams - 1) * sleep10 > 0)
-        elapsed -= (streams - 1) * sleep10;
+    // Never more than the starts took, as the client reckons it: a probe
+    // sleep that overslept takes out no time that the starts never took.
+    const long long allowance = std::min((streams - 1) * sleep10, lastResume - start);
+    if (elapsed - allowance > 0)
+        elapsed -= allowance;
     long long bytes = 0, span = 0;
     bool failed = false;
     for (Stream& st : all) {
