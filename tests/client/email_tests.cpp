@@ -584,7 +584,7 @@ TEST(ResultsEmailText, Body)
         SCOPED_TRACE(c.packetSize);
         ShownResults r;
         r.computerName = "PC&1";
-        r.ipAddress = "10.0.0.2";
+        r.ipAddress = "127.0.0.2";
         r.macAddress = "00-1A-2B-3C-4D-5E";
         r.packetSize = c.packetSize;
         r.countLabel = c.countLabel;
@@ -612,7 +612,7 @@ TEST(ResultsEmailText, Body)
             "<body>",
             "<span Style=\"font-family: monospace;\">" + b + s(18) + "Tarnwell Results (2026-01-02 03:04:05)<br><br>",
             "Computer Name: </span>PC&amp;1<br>",
-            b + "IP Address" + s(3) + ": </span>10.0.0.2<br>",
+            b + "IP Address" + s(3) + ": </span>127.0.0.2<br>",
             b + "MAC Address" + s(2) + ": </span>00-1A-2B-3C-4D-5E<br>",
             c.line7,
             c.line8,

@@ -363,8 +363,8 @@ TEST(System, VersionsAndFolders)
 
 TEST(UpdateCheck, RequestReplyAndVersionRules)
 {
-    EXPECT_EQ(updateRequestPieces("http://h/files/T.ver"),
-              (std::vector<std::string>{"GET  http://h/files/T.ver  HTTP/1.0\r\n", "\r\n"}));
+    EXPECT_EQ(updateRequestPieces("http://127.0.0.1/files/T.ver"),
+              (std::vector<std::string>{"GET  http://127.0.0.1/files/T.ver  HTTP/1.0\r\n", "\r\n"}));
     struct Case {
         const char* reply;
         const char* body;
