@@ -7,6 +7,7 @@
 #include "sysinfo.h"
 #include "test_files.h"
 #include "updatecheck.h"
+#include "client/loopback_port.h"
 
 #include <shlobj.h>
 
@@ -395,20 +396,6 @@ TEST(UpdateCheck, RequestReplyAndVersionRules)
 
 namespace {
 
-SOCKET loopbackListening(int backlog, int& port)
-{
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(s, backlog);
-    int len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-    return s;
-}
-
 ULONGLONG msSince(ULONGLONG start) { return GetTickCount64() - start; }
 
 } // namespace
@@ -420,7 +407,7 @@ TEST(NetClient, OneDeadlineHoldsTheConnectAndATricklingReply)
         // Nobody accepts: once the listener's queue is full, a connect never
         // completes, and the system would retry it for two minutes.
         int port = 0;
-        SOCKET listener = loopbackListening(1, port);
+        SOCKET listener = loopbackListener(1, port);
         std::vector<SOCKET> queued;
         SOCKET s = INVALID_SOCKET;
         while (queued.size() < 16 && tcpOpenBy("127.0.0.1", port, tcpDeadlineIn(1000), s) == 0)
@@ -437,7 +424,7 @@ TEST(NetClient, OneDeadlineHoldsTheConnectAndATricklingReply)
     {
         // One byte every 100 ms for 10 s: each byte would renew a wait of its own.
         int port = 0;
-        SOCKET listener = loopbackListening(1, port);
+        SOCKET listener = loopbackListener(1, port);
         std::atomic<bool> done{false};
         std::thread host([&] {
             SOCKET c = accept(listener, nullptr, nullptr);
