@@ -3,6 +3,7 @@
 #include "fw_base.h"
 
 #include <algorithm>
+#include <cstddef>
 
 bool netScanIsComplete(bool startLoopEnded, int threadsStarted, int threadsDone)
 {
@@ -16,6 +17,27 @@ std::string netScanHostAddress(const std::string& localAddress, int host)
         bytes[0] = bytes[1] = bytes[2] = 0;
     return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." + std::to_string(bytes[2]) + "." +
            std::to_string(host);
+}
+
+std::vector<MIB_IPNETROW> neighbourTableRows(const NeighbourTableAsk& ask)
+{
+    // No computer's table comes near this; a size past it is not believed.
+    constexpr std::size_t kRoomMost = sizeof(MIB_IPNETTABLE) + 65536 * sizeof(MIB_IPNETROW);
+    std::vector<BYTE> buffer(sizeof(MIB_IPNETTABLE) + 2 * kNetScanHosts * sizeof(MIB_IPNETROW));
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        ULONG size = static_cast<ULONG>(buffer.size());
+        auto* table = reinterpret_cast<MIB_IPNETTABLE*>(buffer.data());
+        const DWORD rc = ask(table, &size);
+        if (rc == NO_ERROR) {
+            const std::size_t fits = (buffer.size() - offsetof(MIB_IPNETTABLE, table)) / sizeof(MIB_IPNETROW);
+            return std::vector<MIB_IPNETROW>(table->table, table->table + std::min<std::size_t>(table->dwNumEntries, fits));
+        }
+        const std::size_t room = 2 * std::max<std::size_t>(size, buffer.size());
+        if (rc != ERROR_INSUFFICIENT_BUFFER || room > kRoomMost)
+            break;
+        buffer.resize(room);
+    }
+    return {};
 }
 
 std::string netScanEntry(const std::string& ip, const std::string& mac, const std::string& name)

@@ -5,6 +5,10 @@
 
 #include "NameLookup.h"
 
+#include <winsock2.h>
+#include <iphlpapi.h>
+
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +40,15 @@ NetScanDevice netScanParseEntry(const std::string& entry);
 // that waited at most timeoutMs.
 std::string netScanPingCaption(const std::string& ip);
 std::string netScanPingText(const std::string& ip, const PingReply& reply, int timeoutMs);
+
+// The rows of the neighbour table, asked for through `ask` (the system's
+// GetIpNetTable, given a table and its room in bytes); none when it cannot
+// be read. While a scan runs the table grows by hundreds of rows, many of
+// them between two questions on a busy computer: so the first question has
+// room for a whole /24 network, and each further one twice the room the last
+// answer named.
+using NeighbourTableAsk = std::function<DWORD(MIB_IPNETTABLE* table, ULONG* size)>;
+std::vector<MIB_IPNETROW> neighbourTableRows(const NeighbourTableAsk& ask);
 
 // The keys of a device in the "Network Scan" section of the settings file.
 inline std::string netScanNameKey(const std::string& mac) { return mac + "_Name"; }

@@ -2,6 +2,7 @@
 
 #include "DebugLines.h"
 #include "DebugWindow.h"
+#include "NetScanLogic.h"
 #include "NumberPicture.h"
 #include "ResultsMath.h"
 #include "Settings.h"
@@ -283,20 +284,7 @@ using NeighbourReading = SharedReading<std::vector<MIB_IPNETROW>>::Reading;
 
 std::vector<MIB_IPNETROW> neighbourRows()
 {
-    std::vector<MIB_IPNETROW> rows;
-    // The table grows while a scan runs: ask again with the size it names now.
-    std::vector<BYTE> buffer(sizeof(MIB_IPNETTABLE));
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        ULONG size = static_cast<ULONG>(buffer.size());
-        auto* table = reinterpret_cast<MIB_IPNETTABLE*>(buffer.data());
-        DWORD rc = GetIpNetTable(table, &size, FALSE);
-        if (rc == NO_ERROR)
-            rows.assign(table->table, table->table + table->dwNumEntries);
-        if (rc != ERROR_INSUFFICIENT_BUFFER)
-            break;
-        buffer.resize(size + 16 * sizeof(MIB_IPNETROW));
-    }
-    return rows;
+    return neighbourTableRows([](MIB_IPNETTABLE* table, ULONG* size) { return GetIpNetTable(table, size, FALSE); });
 }
 
 // A reading of the neighbour table begun no earlier than `since`.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <latch>
 #include <string>
 #include <thread>
@@ -283,4 +284,49 @@ TEST(NetScanEditedSettings, EachMacAddressOnceFromItsEditedRow)
     EXPECT_EQ(written, (std::vector<std::string>{"02-00-00-00-00-21_Name=Office Printer", "02-00-00-00-00-21_Note=Room 4",
                                                  "02-00-00-00-00-30_Name=", "02-00-00-00-00-30_Note=Lobby"}));
     EXPECT_TRUE(netScanEditedSettings({}).empty());
+}
+
+// The neighbour table as a busy computer's system answers for it during a
+// scan: `start` rows at the first question, `growth` more at each further one.
+TEST(NeighbourTableRows, ReadWhileTheTableGrows)
+{
+    struct Case {
+        const char* what;
+        DWORD start, growth;
+        DWORD error;          // what every question is answered with, when not 0
+        std::size_t rows;     // what the reading gives
+    } cases[] = {
+        {"a table that holds still", 4, 0, 0, 4},
+        {"a /24 scan's rows added between questions", 600, 300, 0, 900},
+        {"a table that outgrows every room", 600, 0, ERROR_INSUFFICIENT_BUFFER, 0},
+        {"a table that cannot be read", 4, 0, ERROR_NOT_SUPPORTED, 0},
+    };
+    for (const Case& c : cases) {
+        int questions = 0;
+        DWORD answeredWith = 0;
+        std::vector<MIB_IPNETROW> rows = neighbourTableRows([&](MIB_IPNETTABLE* table, ULONG* size) -> DWORD {
+            if (c.error) {
+                ++questions;
+                *size *= 3;
+                return c.error;
+            }
+            const DWORD n = c.start + c.growth * static_cast<DWORD>(questions++);
+            const ULONG needed = static_cast<ULONG>(offsetof(MIB_IPNETTABLE, table) + n * sizeof(MIB_IPNETROW));
+            if (*size < needed) {
+                *size = needed;
+                return ERROR_INSUFFICIENT_BUFFER;
+            }
+            table->dwNumEntries = n;
+            for (DWORD i = 0; i < n; ++i)
+                table->table[i].dwAddr = i;
+            answeredWith = n;
+            return NO_ERROR;
+        });
+        EXPECT_EQ(rows.size(), c.rows) << c.what;
+        if (c.rows > 0) {
+            EXPECT_EQ(answeredWith, c.rows) << c.what;
+            EXPECT_EQ(rows.back().dwAddr, c.rows - 1) << c.what;
+        }
+        EXPECT_LE(questions, 10) << c.what;
+    }
 }
