@@ -172,7 +172,8 @@ class Server:
 
     def list_items(self):
         rc, items = drive("items", self.window, LOG_LIST)
-        assert rc == 0, "the log list cannot be read"
+        assert rc == 0, "the log list cannot be read: the driver ended with %d (%r); the window's controls: %r" % (
+            rc, items, drive("children", self.window))
         return items.split("\n")
 
     def click(self, control):
