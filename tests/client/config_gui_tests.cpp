@@ -921,7 +921,8 @@ TEST(DebugWindow, InformationLinesCopyAndTrace)
     // The server's address pinged, between the version and the round trip.
     EXPECT_TRUE(std::regex_match(trace[2], std::regex(R"(Ping response \(RTT\) = (< 1 ms|\d+ ms|\S.*\S \(Error Code:\d+\)))")))
         << trace[2];
-    EXPECT_TRUE(std::regex_match(trace[3], std::regex(R"(TWL Server Response \(RTT\) = \d*\.\d* ms)"))) << trace[3];
+    // "####.##" prints a round trip that rounds to whole milliseconds without its point ("1 ms").
+    EXPECT_TRUE(std::regex_match(trace[3], std::regex(R"(TWL Server Response \(RTT\) = (\d+|\d*\.\d+) ms)"))) << trace[3];
     EXPECT_TRUE(std::regex_match(trace[4], std::regex(shapes[1]))) << trace[4];
     EXPECT_TRUE(std::regex_match(trace[5], std::regex(shapes[2]))) << trace[5];
     EXPECT_EQ(trace[11], "Status: Error Writing to Server...");
