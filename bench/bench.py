@@ -446,54 +446,70 @@ def median(values):
 class Table:
     def __init__(self):
         self.rows = []
+        self.spreads = []  # the runs behind a speed row's medians
 
     def add(self, name, ours, reference, ratio, target, met, floor="-", floor_ratio="-"):
         verdict = "" if target == "-" else "met" if met else "MISSED"  # a figure without a target
         self.rows.append((name, ours, reference, ratio, floor, floor_ratio, target, verdict))
         print("  %-42s %-12s %-22s %-6s %-14s %-6s %s" % self.rows[-1][:7], flush=True)
 
-    def add_speed(self, name, ours, iperf_label, iperf, floor):
-        """A Tarnwell speed against iperf3 and against the floor; held to 0.8 of the floor."""
-        self.add(name, "%.2f" % gbit(ours), "%s: %.2f" % (iperf_label, gbit(iperf)), "%.2f" % (ours / iperf),
-                 ">= %.2f of floor" % FLOOR_TARGET, ours / floor >= FLOOR_TARGET, "%.2f" % gbit(floor),
-                 "%.2f" % (ours / floor))
+    def add_speed(self, name, ours, iperf_label, iperf, floors):
+        """The medians of a Tarnwell speed's runs against iperf3 and against the
+        floor's runs; held to 0.8 of the floor."""
+        mine, floor = median(ours), median(floors)
+        self.add(name, "%.2f" % gbit(mine), "%s: %.2f" % (iperf_label, gbit(iperf)), "%.2f" % (mine / iperf),
+                 ">= %.2f of floor" % FLOOR_TARGET, mine / floor >= FLOOR_TARGET, "%.2f" % gbit(floor),
+                 "%.2f" % (mine / floor))
+        runs = lambda values: " ".join("%.2f" % gbit(v) for v in values)
+        self.spreads.append("%s: Tarnwell %s; floor %s" % (name, runs(ours), runs(floors)))
+        print("    runs, in order: " + self.spreads[-1].split(": ", 1)[1], flush=True)
+
+
+def speed_runs(runs, client_run, streams, iperf, floor):
+    """Runs of the client, iperf3 and the floor at one stream count: the client's
+    write and read speeds, iperf3's and the floor's, each a list in the order
+    of the runs. The client and the floor take turns at going first, so that
+    neither always follows iperf3 (or the other)."""
+    writes, reads, refs, floor_writes, floor_reads = [], [], [], [], []
+    for run in range(runs):
+        def ours():
+            c = client_run()
+            writes.append(c.write)
+            reads.append(c.read)
+
+        def floors():
+            w, r = floor.run(streams)
+            floor_writes.append(w)
+            floor_reads.append(r)
+
+        first, second = (ours, floors) if run % 2 == 0 else (floors, ours)
+        first()
+        refs.append(iperf.run(streams))
+        second()
+    return writes, reads, refs, floor_writes, floor_reads
 
 
 def row_one_stream(table, runs, iperf, floor):
     print("1. loopback, one stream", flush=True)
     server = TwlServer()
-    writes, reads, refs, floor_writes, floor_reads = [], [], [], [], []
-    for _ in range(runs):
-        c = ClientRun(f"{LOOPBACK}:{server.port}", 0, MIB, 100)
-        writes.append(c.write)
-        reads.append(c.read)
-        refs.append(iperf.run(1))
-        w, r = floor.run(1)
-        floor_writes.append(w)
-        floor_reads.append(r)
+    writes, reads, refs, floor_writes, floor_reads = speed_runs(
+        runs, lambda: ClientRun(f"{LOOPBACK}:{server.port}", 0, MIB, 100), 1, iperf, floor)
     server.stop()
     ref = median(refs)
-    table.add_speed("1 stream write, 100 x 1 MiB (Gbit/s)", median(writes), "iperf3 -P 1", ref, median(floor_writes))
-    table.add_speed("1 stream read, 100 x 1 MiB (Gbit/s)", median(reads), "iperf3 -P 1", ref, median(floor_reads))
+    table.add_speed("1 stream write, 100 x 1 MiB (Gbit/s)", writes, "iperf3 -P 1", ref, floor_writes)
+    table.add_speed("1 stream read, 100 x 1 MiB (Gbit/s)", reads, "iperf3 -P 1", ref, floor_reads)
 
 
 def row_streams(table, runs, iperf, floor):
     print("2. loopback, 8 and 25 streams", flush=True)
     server = TwlServer()
     for streams in (8, 25):
-        writes, reads, refs, floor_writes, floor_reads = [], [], [], [], []
-        for _ in range(runs):
-            c = ClientRun(f"{LOOPBACK}:{server.port}", 1, 100 * MIB, streams)
-            writes.append(c.write)
-            reads.append(c.read)
-            refs.append(iperf.run(streams))
-            w, r = floor.run(streams)
-            floor_writes.append(w)
-            floor_reads.append(r)
+        writes, reads, refs, floor_writes, floor_reads = speed_runs(
+            runs, lambda: ClientRun(f"{LOOPBACK}:{server.port}", 1, 100 * MIB, streams), streams, iperf, floor)
         ref = median(refs)
         for what, ours, floors in (("write", writes, floor_writes), ("read", reads, floor_reads)):
-            table.add_speed("%d streams %s, 100 MiB each (Gbit/s)" % (streams, what), median(ours),
-                            "iperf3 -P %d" % streams, ref, median(floors))
+            table.add_speed("%d streams %s, 100 MiB each (Gbit/s)" % (streams, what), ours,
+                            "iperf3 -P %d" % streams, ref, floors)
     server.stop()
 
 
@@ -697,7 +713,10 @@ loopback); all traffic went to 127.0.0.1. Each figure is the median of {runs}
 runs, the program's run and the reference tools' runs taking turns. "Ratio" is
 the program's figure over the reference figure; for the speeds of rows 1 and 2
 there are two references, iperf3 and the floor, and the target is held against
-the floor.
+the floor. In rows 1 and 2 Tarnwell and the floor go first in turn, with iperf3
+between them, so that neither always runs just after iperf3; every run behind
+their medians is listed below the table, which shows how far one run of the
+same program strays from the next.
 
 The floor is what Wine allows for the test's own exchange: bench/floor_server.exe
 and bench/floor_client.exe, two bare Win32 programs built by `bench/run` with the
@@ -811,6 +830,11 @@ def write_results(table, runs):
     lines.append("|---|---|---|---|---|---|---|---|")
     for r in table.rows:
         lines.append("| " + " | ".join(r) + " |")
+    if table.spreads:
+        lines.append("")
+        lines.append("The runs behind the speed rows' medians, in the order they ran (Gbit/s):")
+        lines.append("")
+        lines.extend("- " + line for line in table.spreads)
     with open(RESULTS, "w") as f:
         f.write("\n".join(lines) + "\n")
 
