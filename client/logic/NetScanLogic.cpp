@@ -29,8 +29,10 @@ std::vector<MIB_IPNETROW> neighbourTableRows(const NeighbourTableAsk& ask)
         auto* table = reinterpret_cast<MIB_IPNETTABLE*>(buffer.data());
         const DWORD rc = ask(table, &size);
         if (rc == NO_ERROR) {
+            // Never more rows than the room holds, whatever the count says.
             const std::size_t fits = (buffer.size() - offsetof(MIB_IPNETTABLE, table)) / sizeof(MIB_IPNETROW);
-            return std::vector<MIB_IPNETROW>(table->table, table->table + std::min<std::size_t>(table->dwNumEntries, fits));
+            const std::size_t rows = std::min<std::size_t>(table->dwNumEntries, fits);
+            return std::vector<MIB_IPNETROW>(table->table, table->table + rows);
         }
         const std::size_t room = 2 * std::max<std::size_t>(size, buffer.size());
         if (rc != ERROR_INSUFFICIENT_BUFFER || room > kRoomMost)
