@@ -456,61 +456,68 @@ class Table:
     def add_speed(self, name, ours, iperf_label, iperf, floors):
         """The medians of a Tarnwell speed's runs against iperf3 and against the
         floor's runs; held to 0.8 of the floor."""
+        # Held to the floor run by run: the machine's own speed drifts from one
+        # run to the next, and the two runs of a pair lie next to each other.
         mine, floor = median(ours), median(floors)
+        to_floor = median([a / b for a, b in zip(ours, floors)])
         self.add(name, "%.2f" % gbit(mine), "%s: %.2f" % (iperf_label, gbit(iperf)), "%.2f" % (mine / iperf),
-                 ">= %.2f of floor" % FLOOR_TARGET, mine / floor >= FLOOR_TARGET, "%.2f" % gbit(floor),
-                 "%.2f" % (mine / floor))
+                 ">= %.2f of floor" % FLOOR_TARGET, to_floor >= FLOOR_TARGET, "%.2f" % gbit(floor),
+                 "%.2f" % to_floor)
         runs = lambda values: " ".join("%.2f" % gbit(v) for v in values)
-        self.spreads.append("%s: Tarnwell %s; floor %s" % (name, runs(ours), runs(floors)))
+        self.spreads.append("%s: Tarnwell %s; floor %s; ratio %s" % (
+            name, runs(ours), runs(floors), " ".join("%.2f" % (a / b) for a, b in zip(ours, floors))))
         print("    runs, in order: " + self.spreads[-1].split(": ", 1)[1], flush=True)
 
 
-def speed_runs(runs, client_run, streams, iperf, floor):
+def speed_runs(runs, client_run, streams, iperf):
     """Runs of the client, iperf3 and the floor at one stream count: the client's
     write and read speeds, iperf3's and the floor's, each a list in the order
-    of the runs. The client and the floor take turns at going first, so that
-    neither always follows iperf3 (or the other)."""
+    of the runs. Every run starts TWL_Server.exe and the floor's server afresh,
+    so that how one server process happens to lie in memory and on the cores
+    is not carried into all of its row's runs; and the client and the floor
+    take turns at going first, so that neither always follows iperf3."""
     writes, reads, refs, floor_writes, floor_reads = [], [], [], [], []
     for run in range(runs):
-        def ours():
-            c = client_run()
-            writes.append(c.write)
-            reads.append(c.read)
+        server, floor = TwlServer(), Floor()
+        try:
+            def ours():
+                c = client_run(server.port)
+                writes.append(c.write)
+                reads.append(c.read)
 
-        def floors():
-            w, r = floor.run(streams)
-            floor_writes.append(w)
-            floor_reads.append(r)
+            def floors():
+                w, r = floor.run(streams)
+                floor_writes.append(w)
+                floor_reads.append(r)
 
-        first, second = (ours, floors) if run % 2 == 0 else (floors, ours)
-        first()
-        refs.append(iperf.run(streams))
-        second()
+            first, second = (ours, floors) if run % 2 == 0 else (floors, ours)
+            first()
+            refs.append(iperf.run(streams))
+            second()
+        finally:
+            floor.stop()
+            server.stop()
     return writes, reads, refs, floor_writes, floor_reads
 
 
-def row_one_stream(table, runs, iperf, floor):
+def row_one_stream(table, runs, iperf):
     print("1. loopback, one stream", flush=True)
-    server = TwlServer()
     writes, reads, refs, floor_writes, floor_reads = speed_runs(
-        runs, lambda: ClientRun(f"{LOOPBACK}:{server.port}", 0, MIB, 100), 1, iperf, floor)
-    server.stop()
+        runs, lambda port: ClientRun(f"{LOOPBACK}:{port}", 0, MIB, 100), 1, iperf)
     ref = median(refs)
     table.add_speed("1 stream write, 100 x 1 MiB (Gbit/s)", writes, "iperf3 -P 1", ref, floor_writes)
     table.add_speed("1 stream read, 100 x 1 MiB (Gbit/s)", reads, "iperf3 -P 1", ref, floor_reads)
 
 
-def row_streams(table, runs, iperf, floor):
+def row_streams(table, runs, iperf):
     print("2. loopback, 8 and 25 streams", flush=True)
-    server = TwlServer()
     for streams in (8, 25):
         writes, reads, refs, floor_writes, floor_reads = speed_runs(
-            runs, lambda: ClientRun(f"{LOOPBACK}:{server.port}", 1, 100 * MIB, streams), streams, iperf, floor)
+            runs, lambda port: ClientRun(f"{LOOPBACK}:{port}", 1, 100 * MIB, streams), streams, iperf)
         ref = median(refs)
         for what, ours, floors in (("write", writes, floor_writes), ("read", reads, floor_reads)):
             table.add_speed("%d streams %s, 100 MiB each (Gbit/s)" % (streams, what), ours,
                             "iperf3 -P %d" % streams, ref, floors)
-    server.stop()
 
 
 def row_accuracy(table, runs):
@@ -713,10 +720,17 @@ loopback); all traffic went to 127.0.0.1. Each figure is the median of {runs}
 runs, the program's run and the reference tools' runs taking turns. "Ratio" is
 the program's figure over the reference figure; for the speeds of rows 1 and 2
 there are two references, iperf3 and the floor, and the target is held against
-the floor. In rows 1 and 2 Tarnwell and the floor go first in turn, with iperf3
-between them, so that neither always runs just after iperf3; every run behind
-their medians is listed below the table, which shows how far one run of the
-same program strays from the next.
+the floor. In rows 1 and 2 every run starts TWL_Server.exe and the floor's
+server afresh (one server process kept for a whole row lent all of the row's
+runs its one placement in memory and on the cores: the floor's one-stream read
+lay between 17.9 and 19.3 Gbit/s in the five runs of one bench run and between
+16.4 and 17.4 in all five of the next), and Tarnwell and the floor go first in
+turn, with iperf3 between them. The ratio to the floor is the median of the
+five runs' own ratios, each run's Tarnwell figure over the floor's figure of the
+same run: the machine's speed drifts from run to run (in one bench run both
+programs' one-stream writes fell from about 10 to 6.5 Gbit/s over its five
+runs), and the two halves of a run lie next to each other. Every run behind
+the medians is listed below the table.
 
 The floor is what Wine allows for the test's own exchange: bench/floor_server.exe
 and bench/floor_client.exe, two bare Win32 programs built by `bench/run` with the
@@ -760,6 +774,16 @@ pumping between packets, the highest thread priority, the byte more alone and a
 50 us pause before the line's receive, each tried alone in the floor, moved its
 median read from 7.6 to between 7.7 and 8.6, within the runs' spread (7.4 to 8.9), where
 Tarnwell.exe read 12.2 in those runs.
+
+What is left: on a quiet machine one run of a program strays from the next by
+up to 15 %, in both directions, and a 5-run median by about 5 %. The
+one-stream read still stands a little above its floor: 1.03 to 1.09 in six of
+the seven bench runs on the quiet machine on the day of this run (0.98 in the
+other), where the other rows stood between 0.83 and 1.08 and fell on either
+side of 1. The floor's server now sends from a line of one MiB, as the
+server's one buffer of its largest packet (it sent the tail of a 64 MiB line);
+message pumping between the floor's packets was tried again and changed
+nothing (1.11 in that run). Where the rest comes from was not found.
 
 What the rows mean:
 1. One stream: Tarnwell.exe against TWL_Server.exe, both under Wine, 100
@@ -850,14 +874,10 @@ def main():
     if wanted & {1, 2}:
         iperf = Iperf()
         try:
-            floor = Floor()
-            try:
-                if 1 in wanted:
-                    row_one_stream(table, args.runs, iperf, floor)
-                if 2 in wanted:
-                    row_streams(table, args.runs, iperf, floor)
-            finally:
-                floor.stop()
+            if 1 in wanted:
+                row_one_stream(table, args.runs, iperf)
+            if 2 in wanted:
+                row_streams(table, args.runs, iperf)
         finally:
             iperf.stop()
     if 3 in wanted:

@@ -14,12 +14,13 @@
 namespace {
 
 const std::string ok = "OK\r\n";
-constexpr std::size_t kFloorSendMost = 64u << 20;
 
-// Every session sends its data lines from the tail of this one line, as the
-// server's sessions send theirs from one buffer: a line of each session's own
-// would make the sends read S MiB where the server's read the same megabyte,
-// which stays in the cache. Made before the first connection.
+// Every session sends its data lines from the tail of this one line of a
+// MiB, as the server's sessions send theirs from its one buffer of the
+// largest packet it sends: a line of each session's own would make the sends
+// read S MiB where the server's read the same megabyte, which stays in the
+// cache. Made before the first connection.
+constexpr std::size_t kFloorSendMost = kFloorLine;
 std::string sendLine;
 
 // As in the server: a session reads its commands through a buffer of its
