@@ -777,8 +777,8 @@ Tarnwell.exe read 12.2 in those runs.
 
 What is left: on a quiet machine one run of a program strays from the next by
 up to 15 %, in both directions, and a 5-run median by about 5 %. The
-one-stream read still stands a little above its floor: 1.03 to 1.09 in six of
-the seven bench runs on the quiet machine on the day of this run (0.98 in the
+one-stream read still stands a little above its floor: 1.03 to 1.09 in seven of
+the eight bench runs on the quiet machine on the day of this run (0.98 in the
 other), where the other rows stood between 0.83 and 1.08 and fell on either
 side of 1. The floor's server now sends from a line of one MiB, as the
 server's one buffer of its largest packet (it sent the tail of a 64 MiB line);
