@@ -783,7 +783,11 @@ other), where the other rows stood between 0.83 and 1.08 and fell on either
 side of 1. The floor's server now sends from a line of one MiB, as the
 server's one buffer of its largest packet (it sent the tail of a 64 MiB line);
 message pumping between the floor's packets was tried again and changed
-nothing (1.11 in that run). Where the rest comes from was not found.
+nothing (1.11 in that run). Crossed, each client against each server (one
+stream, 5 runs, quiet): Tarnwell.exe read 17.6 Gbit/s from TWL_Server.exe and
+18.4 from the floor's server, floor_client.exe 16.8 and 17.7; so the difference
+lies with the client process, not the server, though the two clients make the
+same calls for a read. Where it comes from was not found.
 
 What the rows mean:
 1. One stream: Tarnwell.exe against TWL_Server.exe, both under Wine, 100
