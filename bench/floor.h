@@ -6,12 +6,9 @@
 
 #include <winsock2.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
-#include <vector>
 
 constexpr int kFloorWaitMs = 60000;
 constexpr std::size_t kFloorLine = 1 << 20;  // a data line, its CR LF included
@@ -44,62 +41,22 @@ inline bool floorSend(SOCKET s, const std::string& text) { return floorSend(s, t
 // what it asked for, and no receive fills it just at the line's end.
 constexpr std::size_t kFloorBuffer = kFloorLine + 4096;
 
-// One connection's receive side: a line is taken up to its LF, and bytes past
-// it wait for the next line. A receive asks for the whole buffer, or, for a
-// line of known length, for what is left of it (the OK before a data line
-// alone, so that the line is received inside the timed span). The LF is
-// found with the programs' own scan: the C library's memchr goes byte by byte
-// under Wine, and a data line's scan lies inside its timed span.
-class FloorReader {
-public:
-    FloorReader(SOCKET s, std::size_t size) : s_(s), buffer_(size) {}
-
-    // The line's length with its LF; 0 when the connection ended first.
-    // The text is kept only when asked for (commands and replies).
-    std::size_t line(std::string* keep = nullptr, std::size_t most = SIZE_MAX)
-    {
-        std::size_t length = 0;
-        if (keep)
-            keep->clear();
-        for (;;) {
-            if (start_ == end_) {
-                std::size_t ask = length < most ? std::min(most - length, buffer_.size()) : buffer_.size();
-                int got = recv(s_, buffer_.data(), static_cast<int>(ask), 0);
-                if (got <= 0)
-                    return 0;
-                start_ = 0;
-                end_ = static_cast<std::size_t>(got);
-            }
-            const char* from = buffer_.data() + start_;
-            const LineScan scan = lineScan(from, end_ - start_);
-            std::size_t used = scan.endsAtLf ? scan.body + 1 : scan.body;
-            if (keep)
-                keep->append(from, used);
-            start_ += used;
-            length += used;
-            if (scan.endsAtLf)
-                return length;
-        }
-    }
-
-    // Exchanges the buffer for `other` (a larger one lent while a data line
-    // streams in, and back); bytes not yet taken move along.
-    void swapBuffer(std::vector<char>& other)
-    {
-        const std::size_t waiting = end_ - start_;
-        if (other.size() < waiting)
-            other.resize(waiting);
-        std::memmove(other.data(), buffer_.data() + start_, waiting);
-        buffer_.swap(other);
-        start_ = 0;
-        end_ = waiting;
-    }
-
-private:
-    SOCKET s_;
-    std::vector<char> buffer_;
-    std::size_t start_ = 0, end_ = 0;
-};
+// A line taken through the programs' own reader, up to its LF: the bytes it
+// counted (CR and LF are not), or -1 when the connection ended or failed
+// first. `most` bounds the receives as the client's do: for a line of known
+// length, what is left of it and a byte more; for the OK before a read's data
+// line, the OK alone, so that the line is received inside the timed span.
+inline long long floorLine(LineReader& reader, std::string* keep = nullptr, std::size_t most = SIZE_MAX)
+{
+    if (keep)
+        keep->clear();
+    LineReader::Limits limits;
+    limits.receiveMost = most;
+    LineReader::Taken taken;
+    if (reader.readLine(keep, limits, taken) != LineReader::Read::line || !taken.endedAtLf)
+        return -1;
+    return taken.counted;
+}
 
 inline std::string floorDataLine(std::size_t size)
 {

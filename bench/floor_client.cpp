@@ -21,7 +21,7 @@ struct Stream {
     int lines = 0;
     bool write = true;
     DWORD pauseMs = 0;
-    FloorReader* reader = nullptr;
+    LineReader* reader = nullptr;
     long long spanTicks = 0;
     long long bytes = 0;
     bool failed = false;
@@ -39,36 +39,36 @@ DWORD WINAPI floorStream(LPVOID argument)
     Stream& st = *static_cast<Stream*>(argument);
     const std::string& line = *st.line;
     const std::string send = "<SEND>" + std::to_string(kFloorLine) + "\r\n";
-    FloorReader& reader = *st.reader;
+    LineReader& reader = *st.reader;
     std::string reply;
     for (int i = 0; i < st.lines; ++i) {
         if (st.write) {
-            if (!floorSend(st.s, "<TEST>\r\n") || reader.line(&reply) == 0) {
+            if (!floorSend(st.s, "<TEST>\r\n") || floorLine(reader, &reply) < 0) {
                 st.failed = true;
                 break;
             }
             long long start = now();
-            if (!floorSend(st.s, line) || reader.line(&reply) == 0) {
+            if (!floorSend(st.s, line) || floorLine(reader, &reply) < 0) {
                 st.failed = true;
                 break;
             }
             st.spanTicks += now() - start;
             st.bytes += static_cast<long long>(line.size());
         } else {
-            if (!floorSend(st.s, send) || reader.line(&reply, 4) == 0) {
+            if (!floorSend(st.s, send) || floorLine(reader, &reply, 4) < 0) {
                 st.failed = true;
                 break;
             }
             // What is left of the line and a byte more, as the client asks:
             // a receive that takes the line's end comes back short of it.
             long long start = now();
-            std::size_t got = reader.line(nullptr, kFloorLine + 1);
-            if (got != kFloorLine) {
+            const long long got = floorLine(reader, nullptr, kFloorLine + 1);
+            if (got != static_cast<long long>(kFloorLine) - 2) {
                 st.failed = true;
                 break;
             }
             st.spanTicks += now() - start;
-            st.bytes += static_cast<long long>(got);
+            st.bytes += static_cast<long long>(kFloorLine);
         }
         if (st.pauseMs > 0)
             Sleep(st.pauseMs);
@@ -146,7 +146,7 @@ int main(int argc, char** argv)
     if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
         return 1;
     std::vector<Stream> all(static_cast<std::size_t>(streams));
-    std::vector<FloorReader> readers;
+    std::vector<LineReader> readers;
     readers.reserve(all.size());
     // One data line that every stream sends, as the client's streams send its
     // one line: a line of each stream's own would make the sends read S MiB
@@ -165,8 +165,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "floor_client: cannot connect (%d)\n", WSAGetLastError());
             return 1;
         }
-        readers.emplace_back(st.s, kFloorBuffer);
-        if (readers.back().line(&greeting) == 0) {
+        readers.emplace_back(kFloorBuffer, kFloorBuffer);
+        readers.back().attach(st.s);
+        if (floorLine(readers.back(), &greeting) < 0) {
             std::fprintf(stderr, "floor_client: no greeting\n");
             return 1;
         }

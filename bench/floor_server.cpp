@@ -24,37 +24,30 @@ constexpr std::size_t kFloorSendMost = kFloorLine;
 std::string sendLine;
 
 // As in the server: a session reads its commands through a buffer of its
-// own, and borrows a buffer of a line and 4 KiB from a shared pool while a
-// data line streams in; the buffer given back last is lent first.
-constexpr std::size_t kFloorCommandBuffer = 65536;
+// own, which grows while receives fill it, and borrows a buffer of a line and
+// 4 KiB from a shared pool while a data line streams in.
+constexpr std::size_t kFloorCommandBuffer = 65536, kFloorCommandBufferMost = 262144;
 ReceivePool linePool(32, kFloorBuffer);
 
-bool floorReceiveLine(FloorReader& reader)
+bool floorReceiveLine(LineReader& reader)
 {
-    std::vector<char> lent = linePool.borrow();
-    const bool borrowed = !lent.empty();
-    if (borrowed)
-        reader.swapBuffer(lent);
-    const bool got = reader.line() != 0;
-    if (borrowed) {
-        reader.swapBuffer(lent);
-        linePool.giveBack(std::move(lent));
-    }
-    return got;
+    PoolBufferLent large(linePool, reader);
+    return floorLine(reader) >= 0;
 }
 
 DWORD WINAPI floorSession(LPVOID argument)
 {
     SOCKET s = static_cast<SOCKET>(reinterpret_cast<UINT_PTR>(argument));
     floorOptions(s);
-    FloorReader reader(s, kFloorCommandBuffer);
+    LineReader reader(kFloorCommandBuffer, kFloorCommandBufferMost);
+    reader.attach(s);
     std::string command;
     if (!floorSend(s, "Connected to TWL Server v1.3.  Your IP address is 127.0.0.1.\r\n")) {
         closesocket(s);
         return 0;
     }
     for (;;) {
-        if (reader.line(&command) == 0)
+        if (floorLine(reader, &command) < 0)
             break;
         if (command.compare(0, 6, "<TEST>") == 0) {
             if (!floorSend(s, ok) || !floorReceiveLine(reader) || !floorSend(s, ok))
