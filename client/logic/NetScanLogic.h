@@ -45,8 +45,8 @@ std::string netScanPingText(const std::string& ip, const PingReply& reply, int t
 // GetIpNetTable, given a table and its room in bytes); none when it cannot
 // be read. While a scan runs the table grows by hundreds of rows, many of
 // them between two questions on a busy computer: so the first question has
-// room for a whole /24 network, and each further one twice the room the last
-// answer named.
+// room for two /24 networks, each further one twice the room the last answer
+// named, and a size past 65,536 rows is not believed.
 using NeighbourTableAsk = std::function<DWORD(MIB_IPNETTABLE* table, ULONG* size)>;
 std::vector<MIB_IPNETROW> neighbourTableRows(const NeighbourTableAsk& ask);
 
