@@ -737,7 +737,7 @@ and bench/floor_client.exe, two bare Win32 programs built by `bench/run` with th
 same toolchain as the measured build and run under the same Wine. They connect
 (with the programs' socket options, and the greeting), then for each packet send
 a command, an OK and a 1 MiB data line, with nothing else around it, and with the
-programs' own receives, buffers and scan: buffers of a line and 4 KiB, so that
+programs' own line reader, receives, buffers and scan: buffers of a line and 4 KiB, so that
 a receive of a whole line comes back short (the server's lent from a pool
 of the server's own while a data line streams in, its commands read through
 64 KiB of the session's own); a read's OK taken alone, so that its
@@ -777,8 +777,8 @@ Tarnwell.exe read 12.2 in those runs.
 
 What is left: on a quiet machine one run of a program strays from the next by
 up to 15 %, in both directions, and a 5-run median by about 5 %. The
-one-stream read still stands a little above its floor: 1.03 to 1.09 in seven of
-the eight bench runs on the quiet machine on the day of this run (0.98 in the
+one-stream read still stands a little above its floor: 1.03 to 1.09 in eight of
+the nine bench runs on the quiet machine on the day of this run (0.98 in the
 other), where the other rows stood between 0.83 and 1.08 and fell on either
 side of 1. The floor's server now sends from a line of one MiB, as the
 server's one buffer of its largest packet (it sent the tail of a 64 MiB line);
