@@ -752,9 +752,10 @@ the programs' read the same one). A write is timed from the line's first byte
 sent to its OK, a read from its OK to the line's end. Like a test, it runs the
 write phase and then the read phase over the same connections, and reckons its
 speeds as the client does: one stream (100 lines, the test's 10 ms pause after
-each) by its timed spans; 8 and 25 streams (100 lines each) by the phase's
-elapsed time, the streams started 10 ms apart at the highest thread priority and
-(S - 1) measured 10 ms sleeps left out, but never more than the starts took.
+each, its last 2 ms spent awake, as below) by its timed spans; 8 and 25
+streams (100 lines each) by the phase's elapsed time, the streams started
+10 ms apart at the highest thread priority and (S - 1) measured 10 ms sleeps
+left out, but never more than the starts took.
 So a Tarnwell figure below the floor shows what the programs cost beyond Wine's
 own cost of the exchange; one above it is the floor's timing, not a faster Wine.
 
@@ -775,19 +776,43 @@ pumping between packets, the highest thread priority, the byte more alone and a
 median read from 7.6 to between 7.7 and 8.6, within the runs' spread (7.4 to 8.9), where
 Tarnwell.exe read 12.2 in those runs.
 
-What is left: on a quiet machine one run of a program strays from the next by
-up to 15 %, in both directions, and a 5-run median by about 5 %. The
-one-stream read still stands a little above its floor: 1.03 to 1.09 in eight of
-the nine bench runs on the quiet machine on the day of this run (0.98 in the
-other), where the other rows stood between 0.83 and 1.08 and fell on either
-side of 1. The floor's server now sends from a line of one MiB, as the
-server's one buffer of its largest packet (it sent the tail of a 64 MiB line);
-message pumping between the floor's packets was tried again and changed
-nothing (1.11 in that run). Crossed, each client against each server (one
-stream, 5 runs, quiet): Tarnwell.exe read 17.6 Gbit/s from TWL_Server.exe and
-18.4 from the floor's server, floor_client.exe 16.8 and 17.7; so the difference
-lies with the client process, not the server, though the two clients make the
-same calls for a read. Where it comes from was not found.
+Where the one-stream read stood above its floor (1.03 to 1.09 in eight of
+nine bench runs on a quiet machine): not in the exchange itself. Traced with
+strace, a read packet of the client and one of the floor make the same calls
+inside the timed span, in the same order: a wineserver request, getsockopt, a
+request, the whole 1 MiB line in one receive, a request. They differed in the
+10 ms pause between packets. The floor slept through it; the client, after the
+same sleep, updates its status window and repaints it (some 70 wineserver
+requests and the X requests of the repaint) just before it sends its next
+command. A packet that begins right after a core has slept its 10 ms takes
+longer on this machine, a virtual machine whose idle cores halt at once (the
+guest's haltpoll idle driver polls for 0 ns) and are woken through the host.
+The times of single packets show it: a 1 MiB read takes 200 to 270 us at best
+in both programs, but a quarter of the floor's packets took more than 700 to
+780 us, a quarter of the client's more than 590 to 670. Measured in rounds
+against one floor server, the programs taking turns, each figure the median of
+the rounds' own ratios: floor_client.exe read at 0.91 to 0.98 of Tarnwell.exe
+in seven series of 10 to 20 rounds; an experimental Tarnwell.exe without the
+window updates between packets read at 0.98 of the real one (16 rounds); the
+floor with its last 2 ms spent spinning read at 1.07 of the floor as it was
+(24 rounds), with 200 harmless wineserver requests after its sleep at 1.07 and
+1.08 (30 and 24 rounds), with 40 of them at 1.01 (30 rounds), and with the
+whole pause spent spinning at 0.79 of Tarnwell.exe (12 rounds). So the floor's
+pause now sleeps 8 ms and spins 2 ms, and its packets begin on a running core,
+as the client's do; the pause is outside the timed spans. Against that floor
+Tarnwell.exe read at 0.94 in two series of 14 and 16 rounds, each program
+against its own server, and at 0.98 in two of 14 rounds, both against the
+floor's server; in the first four bench runs with it the one-stream read stood
+at 0.94, 0.97, 1.04 and 0.90 of its floor. The one-stream write stands
+lower against its floor: 0.91, 0.88, 0.79 and 0.94 in those runs (0.83 to
+1.08 in the nine runs before the change, which hardly moved the floor's
+writes). The gap lies with the client:
+crossed, Tarnwell.exe wrote at 0.85 to 0.96 of floor_client.exe in five series
+of 14 to 16 rounds, against either server, both before the change and after
+it, with single runs spread from 5 to 10 Gbit/s; leaving out the status
+window's update between a write's command and its line changed nothing that
+the runs could show. Its cause was not found. One run of a program strays from
+the next by up to 15 %, in both directions, and a 5-run median by about 5 %.
 
 What the rows mean:
 1. One stream: Tarnwell.exe against TWL_Server.exe, both under Wine, 100

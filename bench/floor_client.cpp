@@ -34,6 +34,26 @@ long long now()
     return t.QuadPart;
 }
 
+// The pause after each packet of one stream, awake at its end: it sleeps
+// and then spins for its last 2 ms. On a virtual machine whose idle cores
+// halt at once, a packet that begins on a core that has slept its whole 10 ms
+// runs slower, while the client updates its status window between its sleep
+// and its next packet, and so begins each packet on a running core. The
+// pause is outside the timed spans either way.
+void pauseAfterPacket(DWORD ms)
+{
+    constexpr DWORD kAwakeMs = 2;
+    if (ms == 0)
+        return;
+    if (ms > kAwakeMs)
+        Sleep(ms - kAwakeMs);
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    const long long until = now() + frequency.QuadPart * std::min<DWORD>(ms, kAwakeMs) / 1000;
+    while (now() < until) {
+    }
+}
+
 DWORD WINAPI floorStream(LPVOID argument)
 {
     Stream& st = *static_cast<Stream*>(argument);
@@ -70,8 +90,7 @@ DWORD WINAPI floorStream(LPVOID argument)
             st.spanTicks += now() - start;
             st.bytes += static_cast<long long>(kFloorLine);
         }
-        if (st.pauseMs > 0)
-            Sleep(st.pauseMs);
+        pauseAfterPacket(st.pauseMs);
     }
     return 0;
 }
