@@ -801,17 +801,21 @@ whole pause spent spinning at 0.79 of Tarnwell.exe (12 rounds). So the floor's
 pause now sleeps 8 ms and spins 2 ms, and its packets begin on a running core,
 as the client's do; the pause is outside the timed spans. Against that floor
 Tarnwell.exe read at 0.94 in two series of 14 and 16 rounds, each program
-against its own server, and at 0.98 in two of 14 rounds, both against the
-floor's server; in the first four bench runs with it the one-stream read stood
+against its own server, and at 0.98, 0.98 and 1.09 in three of 14 rounds, both
+against the floor's server (a series of 14 rounds strays from the next by
+about 5 %); in the first four bench runs with it the one-stream read stood
 at 0.94, 0.97, 1.04 and 0.90 of its floor. The one-stream write stands
 lower against its floor: 0.91, 0.88, 0.79 and 0.94 in those runs (0.83 to
 1.08 in the nine runs before the change, which hardly moved the floor's
 writes). The gap lies with the client:
-crossed, Tarnwell.exe wrote at 0.85 to 0.96 of floor_client.exe in five series
+crossed, Tarnwell.exe wrote at 0.85 to 0.97 of floor_client.exe in six series
 of 14 to 16 rounds, against either server, both before the change and after
-it, with single runs spread from 5 to 10 Gbit/s; leaving out the status
-window's update between a write's command and its line changed nothing that
-the runs could show. Its cause was not found. One run of a program strays from
+it, with single runs spread from 5 to 10 Gbit/s. Leaving out the status
+window's update between a write's command and its line (an experimental
+build) changed nothing that the runs could show, and neither did the floor
+writing 0.5 or 4 MiB of other memory in its pause, as a repaint might push the
+client's line out of the cache (1.00 and 1.01 of the floor's writes). Its
+cause was not found. One run of a program strays from
 the next by up to 15 %, in both directions, and a 5-run median by about 5 %.
 
 What the rows mean:
