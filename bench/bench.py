@@ -459,14 +459,15 @@ class Table:
         # Held to the floor run by run: the machine's own speed drifts from one
         # run to the next, and the two runs of a pair lie next to each other.
         mine, floor = median(ours), median(floors)
-        to_floor = median([a / b for a, b in zip(ours, floors)])
+        ratios = [a / b for a, b in zip(ours, floors)]
+        to_floor = median(ratios)
         self.add(name, "%.2f" % gbit(mine), "%s: %.2f" % (iperf_label, gbit(iperf)), "%.2f" % (mine / iperf),
                  ">= %.2f of floor" % FLOOR_TARGET, to_floor >= FLOOR_TARGET, "%.2f" % gbit(floor),
                  "%.2f" % to_floor)
         runs = lambda values: " ".join("%.2f" % gbit(v) for v in values)
-        self.spreads.append("%s: Tarnwell %s; floor %s; ratio %s" % (
-            name, runs(ours), runs(floors), " ".join("%.2f" % (a / b) for a, b in zip(ours, floors))))
-        print("    runs, in order: " + self.spreads[-1].split(": ", 1)[1], flush=True)
+        detail = "Tarnwell %s; floor %s; ratio %s" % (runs(ours), runs(floors), " ".join("%.2f" % r for r in ratios))
+        self.spreads.append("%s: %s" % (name, detail))
+        print("    runs, in order: " + detail, flush=True)
 
 
 def speed_runs(runs, client_run, streams, iperf):
