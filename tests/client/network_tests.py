@@ -14,6 +14,8 @@ This script builds the network they run on, all inside namespaces of its own:
 - one namespace per fake host, each joined to the bridge by a veth pair, with
   its own address and MAC address; one of them ignores echo requests and
   answers address requests late, through this script's --answer-late;
+- a hundred neighbour rows outside that network that stay for the whole
+  run (see SPARE_ROWS);
 - its own Xvfb and its own Wine prefix (kept in BUILD_DIR), whose wineserver
   is started here, so that the prefix's device process, which sends the
   echoes and reads the neighbour table, lives in the client's namespace. The
@@ -53,6 +55,15 @@ HOSTS = [
 # requests a second apart that the client's system sends before it gives up.
 SLOW_HOST, SLOW_ANSWER_S = 30, 1.2
 BRIDGE = "twscan0"
+# Wine 8.0's device process writes one row past the end of its reply to a
+# neighbour table question asked with room for 64 rows (the first that every
+# GetIpNetTable asks) whenever the table holds up to 64 rows but more than
+# that with the two multicast rows it adds for each link: here 55 to 64, which
+# a scan passes through as the table fills. The heap it overruns breaks later,
+# at any moment, and the neighbour table, the adapters and the own-name
+# lookup go with it. Rows kept on the bridge for addresses outside the
+# scanned network (TEST-NET-1, never routed) hold the table above that.
+SPARE_NETWORK, SPARE_ROWS = "192.0.2", 100
 RUN_WAIT = 600
 PR_SET_PDEATHSIG = 1
 
@@ -153,6 +164,13 @@ class Fixture:
                                        f"{NETWORK}.{host}", mac, str(SLOW_ANSWER_S)], stdout=subprocess.PIPE)
                 if answerer.stdout.readline() != b"listening\n":
                     raise RuntimeError(f"the late answerer of host {host} did not start")
+        for host in range(1, SPARE_ROWS + 1):
+            run("ip", "neigh", "replace", f"{SPARE_NETWORK}.{host}", "lladdr", f"02:00:00:00:02:{host:02x}",
+                "dev", BRIDGE, "nud", "permanent")
+        with open("/proc/net/arp") as f:
+            rows = len(f.readlines()) - 1
+        if rows < SPARE_ROWS:
+            raise RuntimeError(f"the neighbour table holds {rows} rows, not the {SPARE_ROWS} kept above the overrun")
         # Only the bridge, its ports and loopback: nothing else to reach.
         links = subprocess.run(["ip", "-o", "link", "show"], capture_output=True, text=True, check=True).stdout
         names = sorted(line.split(":")[1].strip().split("@")[0] for line in links.splitlines())
@@ -228,9 +246,15 @@ class Fixture:
                            stderr=subprocess.STDOUT, check=True,
                            env=self.wine_env({"TW_WINEPREFIX": prefix, "TW_BUILD_DIR": BUILD}))
         self.wineserver = self.start("wineserver", [self.wine["WINESERVER"], "-f", "-p"], env=self.wine_env())
-        # The first Wine process starts the prefix's services; its output must not be a pipe.
-        subprocess.run([self.wine["TW_WINE"], "reg", "add", "HKCU\\Software\\Wine", "/v", "Version", "/d", "win7",
-                        "/f"], env=self.wine_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        # The first Wine process starts the prefix's services, the device
+        # processes among them, which inherit its output: a file, never a
+        # pipe, kept to say why a device process ended. TW_SERVICES_DEBUG
+        # gives them a WINEDEBUG of their own (say "err+all,+heap").
+        self.services_log = os.path.join(folder, "services.log")
+        with open(self.services_log, "w") as out:
+            subprocess.run([self.wine["TW_WINE"], "reg", "add", "HKCU\\Software\\Wine", "/v", "Version", "/d",
+                            "win7", "/f"], env=self.wine_env({"WINEDEBUG": os.environ.get("TW_SERVICES_DEBUG", "-all")}),
+                           stdout=out, stderr=subprocess.STDOUT, timeout=120)
         self.start("desktop keeper", [self.wine["TW_WINE"], os.path.join(BUILD, "bin", "desktop_keeper.exe")],
                    env=self.wine_env())
         self.check_wine_lives_here(prefix)
@@ -276,8 +300,11 @@ class Fixture:
         passed = rc == 0 and "[  PASSED  ]" in text and "[  FAILED  ]" not in text
         # The neighbour table, the adapters and the own-name lookup all come from these.
         gone = [pid for pid in self.devices if not os.path.exists(f"/proc/{pid}")]
+        self.devices = [pid for pid in self.devices if pid not in gone]
         if gone:
-            log(f"device processes {gone} of the prefix have ended")
+            log(f"device processes {gone} of the prefix have ended; what the prefix's services wrote:")
+            with open(self.services_log, encoding="latin-1") as f:
+                print(f.read()[-20000:], flush=True)
         if not passed:
             log(f"{gtest_filter}: failed (exit {rc})")
         return passed
