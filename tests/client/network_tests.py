@@ -34,6 +34,7 @@ so that every host thread of a scan answers at once.
 import ctypes
 import fcntl
 import os
+import select
 import signal
 import subprocess
 import sys
@@ -110,9 +111,9 @@ class Fixture:
 
     # ---- processes --------------------------------------------------------
 
-    def start(self, name, args, env=None, stdout=subprocess.DEVNULL):
+    def start(self, name, args, env=None, stdout=subprocess.DEVNULL, pass_fds=()):
         p = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.STDOUT,
-                             preexec_fn=die_with_parent)
+                             preexec_fn=die_with_parent, pass_fds=pass_fds)
         self.started.append((name, p))
         return p
 
@@ -227,18 +228,26 @@ class Fixture:
             subprocess.run([self.wine["WINESERVER"], flag], env=self.wine_env(), stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
 
-        display = 120
-        while os.path.exists(f"/tmp/.X{display}-lock") or os.path.exists(f"/tmp/.X11-unix/X{display}"):
-            display += 1
-        self.start("Xvfb", ["Xvfb", f":{display}", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                            "-nolisten", "unix"])
-        self.wine["DISPLAY"] = f":{display}"
-        deadline = time.monotonic() + 20
-        while subprocess.run(["xdpyinfo"], env=self.wine_env(), stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL).returncode != 0:
-            if time.monotonic() > deadline:
-                raise RuntimeError("Xvfb did not start")
-            time.sleep(0.1)
+        # Xvfb takes a display number of its own and writes it once it
+        # accepts clients; on loopback's abstract socket only, which belongs
+        # to this namespace, no other run's Xvfb contends for it.
+        said, told = os.pipe()
+        self.start("Xvfb", ["Xvfb", "-displayfd", str(told), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                            "-nolisten", "unix"], pass_fds=(told,))
+        os.close(told)
+        display = b""
+        deadline = time.monotonic() + 60
+        while not display.endswith(b"\n") and time.monotonic() < deadline:
+            if not select.select([said], [], [], max(0.0, deadline - time.monotonic()))[0]:
+                break
+            piece = os.read(said, 16)
+            if not piece:
+                break
+            display += piece
+        os.close(said)
+        if not display.strip().isdigit():
+            raise RuntimeError("Xvfb did not start")
+        self.wine["DISPLAY"] = ":" + display.strip().decode()
 
         # Made once per build folder (its first run takes a while), in this namespace.
         with open(os.path.join(folder, "prefix.log"), "w") as out:
