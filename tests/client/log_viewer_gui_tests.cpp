@@ -119,8 +119,8 @@ struct Program {
     std::vector<std::string> column(int c) const
     {
         std::vector<std::string> cells;
-        for (int r = 0, n = driverListViewCount(list()); r < n; ++r)
-            cells.push_back(driverListViewCell(list(), r, c));
+        for (const std::vector<std::string>& row : driverListViewRows(list()))
+            cells.push_back(row.at(static_cast<std::size_t>(c)));
         return cells;
     }
 };

@@ -101,6 +101,9 @@ TEST_F(DriverTest, ReadsItemControls) {
     for (int c = 0; c < 2; ++c) EXPECT_EQ(driverListViewColumn(view, c), targetColumns[c]);
     for (int r = 0; r < targetRowCount; ++r)
         for (int c = 0; c < 2; ++c) EXPECT_EQ(driverListViewCell(view, r, c), targetRows[r][c]) << r << "," << c;
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& row : targetRows) rows.push_back({row[0], row[1]});
+    EXPECT_EQ(driverListViewRows(view), rows);
     EXPECT_EQ(driverListViewSelection(view), std::vector<int>{targetRowSelected});
 
     const std::vector<DriverTreeItem> tree = driverTreeItems(ctl(targetTreeView));

@@ -61,11 +61,11 @@ std::vector<std::string> itemLines(HWND ctl) {
     case Kind::comboBox: return driverComboItems(ctl);
     case Kind::tab: return driverTabItems(ctl);
     case Kind::listView:
-        for (int row = 0, rows = driverListViewCount(ctl), cols = driverListViewColumnCount(ctl); row < rows; ++row) {
+        for (const std::vector<std::string>& cells : driverListViewRows(ctl)) {
             std::string line;
-            for (int col = 0; col < cols; ++col) {
+            for (std::size_t col = 0; col < cells.size(); ++col) {
                 if (col) line += '\t';
-                line += driverListViewCell(ctl, row, col);
+                line += cells[col];
             }
             lines.push_back(line);
         }

@@ -2,6 +2,7 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,12 +32,12 @@ public:
     static constexpr SIZE_T textOffset = 256;  // past any item structure
     static constexpr int textMax = static_cast<int>(size - textOffset);
 
-    explicit RemoteBuffer(HWND wnd) {
+    explicit RemoteBuffer(HWND wnd, SIZE_T bytes = size) {
         DWORD pid = 0;
         GetWindowThreadProcessId(wnd, &pid);
         process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
         if (process_)
-            base_ = static_cast<char*>(VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+            base_ = static_cast<char*>(VirtualAllocEx(process_, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     }
     ~RemoteBuffer() {
         if (base_) VirtualFreeEx(process_, base_, 0, MEM_RELEASE);
@@ -57,6 +58,11 @@ public:
     std::optional<LRESULT> send(HWND wnd, UINT msg, WPARAM wp, const void* item, SIZE_T n) {
         if (!write(item, n)) return std::nullopt;
         return sendTo(wnd, msg, wp, reinterpret_cast<LPARAM>(base_));
+    }
+    // The same with a structure already written at OFFSET.
+    std::optional<LRESULT> sendAt(HWND wnd, UINT msg, WPARAM wp, SIZE_T offset) {
+        if (!base_) return std::nullopt;
+        return sendTo(wnd, msg, wp, reinterpret_cast<LPARAM>(base_ + offset));
     }
 
 private:
@@ -447,6 +453,57 @@ std::string driverListViewCell(HWND view, int row, int column) {
     return remoteItemText(buf, view, LVM_GETITEMTEXTA, row, item);
 }
 
+std::vector<std::vector<std::string>> driverListViewRows(HWND view) {
+    // Each reading or writing of another process's memory stops that process
+    // for a moment, which a loaded machine makes long: a whole list cell by
+    // cell would take minutes. So the cells go a batch at a time, their items
+    // written into the list's process at once and read back with their texts
+    // at once, and each cell costs only its message.
+    constexpr int batch = 64;
+    constexpr SIZE_T itemRoom = 128, textRoom = RemoteBuffer::textMax;
+    static_assert(sizeof(LVITEMA) <= itemRoom);
+    constexpr SIZE_T textsAt = itemRoom * batch;
+    const int rows = driverListViewCount(view), columns = driverListViewColumnCount(view);
+    if (rows <= 0) return {};
+    std::vector<std::vector<std::string>> out(rows);
+    if (columns <= 0) return out;
+    RemoteBuffer buf(view, textsAt + textRoom * batch);
+    std::vector<char> items(textsAt), texts(textRoom * batch);
+    const int cells = rows * columns;
+    for (int first = 0; first < cells; first += batch) {
+        const int n = std::min(batch, cells - first);
+        for (int i = 0; i < n; ++i) {
+            LVITEMA item{};
+            item.iSubItem = (first + i) % columns;
+            item.pszText = buf.at(textsAt + textRoom * i);
+            item.cchTextMax = static_cast<int>(textRoom);
+            std::memcpy(items.data() + itemRoom * i, &item, sizeof item);
+        }
+        if (!buf.write(items.data(), itemRoom * n)) return {};
+        std::vector<int> lengths(n);
+        for (int i = 0; i < n; ++i) {
+            const std::optional<LRESULT> length =
+                buf.sendAt(view, LVM_GETITEMTEXTA, static_cast<WPARAM>((first + i) / columns), itemRoom * i);
+            if (!length) return {};
+            lengths[i] = static_cast<int>(std::min<LRESULT>(std::max<LRESULT>(*length, 0), textRoom - 1));
+        }
+        if (!buf.read(buf.at(0), items.data(), itemRoom * n) || !buf.read(buf.at(textsAt), texts.data(), textRoom * n))
+            return {};
+        for (int i = 0; i < n; ++i) {
+            LVITEMA item{};
+            std::memcpy(&item, items.data() + itemRoom * i, sizeof item);
+            std::string text(texts.data() + textRoom * i, static_cast<std::size_t>(lengths[i]));
+            // The control may answer with a pointer to its own copy of the text.
+            if (item.pszText != buf.at(textsAt + textRoom * i)) {
+                text.assign(static_cast<std::size_t>(lengths[i]), '\0');
+                if (!buf.read(item.pszText, text.data(), text.size())) return {};
+            }
+            out[static_cast<std::size_t>((first + i) / columns)].push_back(text.c_str());
+        }
+    }
+    return out;
+}
+
 std::vector<int> driverListViewSelection(HWND view) {
     std::vector<int> rows;
     for (int row = -1; (row = sendInt(view, LVM_GETNEXTITEM, row, LVNI_SELECTED)) >= 0;) rows.push_back(row);
@@ -646,8 +703,22 @@ std::optional<std::string> driverClipboardText() {
 bool driverForeground(HWND top, DWORD timeoutMs) {
     if (!IsWindow(top)) return false;
     if (IsIconic(top)) ShowWindow(top, SW_RESTORE);
-    return driverWaitFor([top] { return GetForegroundWindow() == top || (SetForegroundWindow(top), false); },
-                         timeoutMs);
+    // A key goes to the focus of the foreground thread as it is queued, and
+    // a window is active a moment before its thread moves the focus into it:
+    // until then a key would still reach the window that was active before.
+    const DWORD thread = GetWindowThreadProcessId(top, nullptr);
+    return driverWaitFor(
+        [top, thread] {
+            if (GetForegroundWindow() != top) {
+                SetForegroundWindow(top);
+                return false;
+            }
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            return GetGUIThreadInfo(thread, &info) && info.hwndActive == top &&
+                   (info.hwndFocus == top || IsChild(top, info.hwndFocus));
+        },
+        timeoutMs);
 }
 
 bool driverKey(WORD vk, unsigned modifiers) {

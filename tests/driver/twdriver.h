@@ -100,6 +100,8 @@ int driverListViewCount(HWND view);
 int driverListViewColumnCount(HWND view);
 std::string driverListViewColumn(HWND view, int column);
 std::string driverListViewCell(HWND view, int row, int column);
+// Every cell, row by row: a whole list at far less cost than cell by cell.
+std::vector<std::vector<std::string>> driverListViewRows(HWND view);
 std::vector<int> driverListViewSelection(HWND view);
 bool driverListViewSelect(HWND view, int row);  // the control sends LVN_ITEMCHANGED itself
 // A click on a row with the left button, posted, with driverShift and driverCtrl
@@ -171,6 +173,7 @@ std::optional<std::string> driverClipboardText();
 // Keyboard input through SendInput, so it reaches whatever has the focus in
 // the foreground window, exactly like typing.
 enum DriverModifier : unsigned { driverShift = 1, driverCtrl = 2, driverAlt = 4 };
+// Once TOP is the foreground window and its thread's focus is inside it.
 bool driverForeground(HWND top, DWORD timeoutMs = driverDefaultWait);
 bool driverKey(WORD vk, unsigned modifiers = 0);
 bool driverType(const std::string& text);  // characters of the current keyboard layout only
