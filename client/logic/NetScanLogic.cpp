@@ -42,6 +42,30 @@ std::vector<MIB_IPNETROW> neighbourTableRows(const NeighbourTableAsk& ask)
     return {};
 }
 
+std::string neighbourResolvedMac(const NeighbourResolver& r)
+{
+    for (int ask = 1;; ++ask) {
+        if (!r.send())
+            return "";
+        const ULONGLONG sent = r.now();
+        for (ULONGLONG since = sent;;) {
+            const NeighbourLook look = r.read(since);
+            if (!look.mac.empty())
+                return look.mac;
+            const ULONGLONG after = look.begunAt > sent ? look.begunAt - sent : 0;
+            // A first reading this late may have come after the table dropped it.
+            if (since == sent && after >= kNeighbourKeptMs && ask < kNeighbourAsks)
+                break;
+            if (after >= kNeighbourResolveMs)
+                return "";
+            since = look.begunAt + 100;
+            const ULONGLONG now = r.now();
+            if (since > now)
+                r.sleep(since - now);
+        }
+    }
+}
+
 std::string netScanEntry(const std::string& ip, const std::string& mac, const std::string& name)
 {
     return ip + "," + mac + "," + (name.empty() ? std::string(kNetScanUnknownDevice) : name);

@@ -1,6 +1,7 @@
 // The network scan's rules apart from its window: when a scan has ended, the
-// addresses it probes, the entry each host leaves, the Ping box and the
-// settings a device row leaves behind.
+// addresses it probes, how a host's MAC address is found without ARP, the
+// entry each host leaves, the Ping box and the settings a device row leaves
+// behind.
 #pragma once
 
 #include "NameLookup.h"
@@ -8,7 +9,10 @@
 #include <winsock2.h>
 #include <iphlpapi.h>
 
+#include <cstddef>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +53,72 @@ std::string netScanPingText(const std::string& ip, const PingReply& reply, int t
 // named, and a size past 65,536 rows is not believed.
 using NeighbourTableAsk = std::function<DWORD(MIB_IPNETTABLE* table, ULONG* size)>;
 std::vector<MIB_IPNETROW> neighbourTableRows(const NeighbourTableAsk& ask);
+
+// Readings of a system table shared by the threads that ask for it: a scan's
+// 254 threads would otherwise each send their own requests to the system's
+// one network-information service, which under that load can stop answering
+// for good (every later lookup of every program then fails). The last few
+// readings are kept, and a thread is given the earliest one begun no earlier
+// than the moment it names: while it waited for its turn, others may have
+// taken newer ones, and the newest may come too late to show what the system
+// knew just after that moment.
+template <typename Rows>
+class SharedReadings {
+public:
+    struct Reading {
+        ULONGLONG begunAt = 0;
+        Rows rows;
+    };
+    explicit SharedReadings(std::size_t kept) : kept_(kept ? kept : 1) {}
+    // `now` gives the time in milliseconds, `read` the rows.
+    template <typename Now, typename Read>
+    Reading at(ULONGLONG since, Now now, Read read)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (const Reading& r : readings_)
+            if (r.begunAt >= since)
+                return r;
+        if (readings_.size() == kept_)
+            readings_.pop_front();
+        Reading& r = readings_.emplace_back();
+        r.begunAt = now();
+        r.rows = read();
+        return r;
+    }
+
+private:
+    std::mutex lock_;
+    std::size_t kept_;
+    std::deque<Reading> readings_;  // oldest first
+};
+
+// Finding a neighbour's MAC address without ARP of its own: a datagram makes
+// the system resolve the address, and its neighbour table, read every 100 ms,
+// shows the answer. The system sends three requests a second apart, so a
+// neighbour that answers late, as a busy one does, is still found, and a
+// reading begun this long after the datagram that lacks it means no answer.
+inline constexpr ULONGLONG kNeighbourResolveMs = 3000;
+// A neighbour that the table held already may be dropped from a crowded table
+// some seconds after its last change (Linux: 5 s), even while a datagram is
+// on its way to it; one that answers the datagram stays for many seconds
+// more. So when the first reading after the datagram began this late and
+// lacks the neighbour, the datagram is sent again, up to kNeighbourAsks times
+// in all: on a loaded computer a thread's readings can come late.
+inline constexpr ULONGLONG kNeighbourKeptMs = 4000;
+inline constexpr int kNeighbourAsks = 3;
+
+struct NeighbourLook {
+    ULONGLONG begunAt = 0;  // when the reading began
+    std::string mac;        // the neighbour's MAC address in it, or empty
+};
+struct NeighbourResolver {
+    std::function<bool()> send;  // the datagram; false when none could be sent
+    std::function<NeighbourLook(ULONGLONG since)> read;  // a reading begun no earlier than since
+    std::function<ULONGLONG()> now;
+    std::function<void(ULONGLONG ms)> sleep;
+};
+// The MAC address found, or empty.
+std::string neighbourResolvedMac(const NeighbourResolver& r);
 
 // The keys of a device in the "Network Scan" section of the settings file.
 inline std::string netScanNameKey(const std::string& mac) { return mac + "_Name"; }

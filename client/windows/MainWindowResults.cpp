@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -218,36 +217,6 @@ std::string macText(const BYTE* bytes, ULONG length)
     return text;
 }
 
-// One reading of a system table, shared by the threads that ask for it: a
-// scan's 254 threads would otherwise each send their own requests to the
-// system's one network-information service, which under that load can stop
-// answering for good (every later lookup of every program then fails).
-template <typename Rows>
-class SharedReading {
-public:
-    struct Reading {
-        DWORD begunAt = 0;
-        Rows rows;
-    };
-    // A reading begun no earlier than `since`, taken now when there is none.
-    template <typename Read>
-    Reading at(DWORD since, Read read)
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (!taken_ || static_cast<LONG>(last_.begunAt - since) < 0) {
-            last_.begunAt = GetTickCount();
-            last_.rows = read();
-            taken_ = true;
-        }
-        return last_;
-    }
-
-private:
-    std::mutex lock_;
-    Reading last_;
-    bool taken_ = false;
-};
-
 struct AdapterAddress {
     std::string ip, mac;
 };
@@ -273,25 +242,26 @@ std::vector<AdapterAddress> adapterAddresses()
 // reading of the last second serves.
 std::optional<std::string> adapterMacFor(const std::string& address)
 {
-    static SharedReading<std::vector<AdapterAddress>> adapters;
-    for (const AdapterAddress& a : adapters.at(GetTickCount() - 1000, adapterAddresses).rows)
+    static SharedReadings<std::vector<AdapterAddress>> adapters(1);
+    for (const AdapterAddress& a : adapters.at(GetTickCount64() - 1000, GetTickCount64, adapterAddresses).rows)
         if (a.ip == address)
             return a.mac;
     return std::nullopt;
 }
 
-using NeighbourReading = SharedReading<std::vector<MIB_IPNETROW>>::Reading;
+using NeighbourReading = SharedReadings<std::vector<MIB_IPNETROW>>::Reading;
 
 std::vector<MIB_IPNETROW> neighbourRows()
 {
     return neighbourTableRows([](MIB_IPNETTABLE* table, ULONG* size) { return GetIpNetTable(table, size, FALSE); });
 }
 
-// A reading of the neighbour table begun no earlier than `since`.
-NeighbourReading neighbourTable(DWORD since)
+// A reading of the neighbour table begun no earlier than `since`. The kept
+// readings span many seconds of a scan even on a loaded computer.
+NeighbourReading neighbourTable(ULONGLONG since)
 {
-    static SharedReading<std::vector<MIB_IPNETROW>> table;
-    return table.at(since, neighbourRows);
+    static SharedReadings<std::vector<MIB_IPNETROW>> table(32);
+    return table.at(since, GetTickCount64, neighbourRows);
 }
 
 // The MAC address that a reading holds for an address: only an entry learned
@@ -308,38 +278,32 @@ std::string neighbourMac(const NeighbourReading& reading, IPAddr ip)
     return "";
 }
 
-// As long as the system's own resolution tries a neighbour: three requests a
-// second apart. A neighbour that answers late, as a busy one does, is still
-// found.
-constexpr DWORD kNeighbourResolveMs = 3000;
-
 // Without ARP of its own, the system still resolves a neighbour's address
-// to send it a datagram: one to the discard port, then the neighbour table,
-// read every 100 ms until it holds the neighbour or the resolution is over.
+// to send it a datagram: one to the discard port, then the neighbour table.
 std::string neighbourMacFor(IPAddr ip)
 {
     if (!winsockStartup())
         return "";
-    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (s == INVALID_SOCKET)
-        return "";
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(9);
-    to.sin_addr.s_addr = ip;
-    sendto(s, "", 0, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    closesocket(s);
-    const DWORD sent = GetTickCount();
-    for (DWORD since = sent;;) {
+    NeighbourResolver resolver;
+    resolver.send = [ip] {
+        SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        if (s == INVALID_SOCKET)
+            return false;
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(9);
+        to.sin_addr.s_addr = ip;
+        sendto(s, "", 0, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        closesocket(s);
+        return true;
+    };
+    resolver.read = [ip](ULONGLONG since) {
         NeighbourReading reading = neighbourTable(since);
-        std::string mac = neighbourMac(reading, ip);
-        if (!mac.empty() || reading.begunAt - sent >= kNeighbourResolveMs)
-            return mac;
-        since = reading.begunAt + 100;
-        const DWORD now = GetTickCount();
-        if (static_cast<LONG>(since - now) > 0)
-            Sleep(since - now);
-    }
+        return NeighbourLook{reading.begunAt, neighbourMac(reading, ip)};
+    };
+    resolver.now = GetTickCount64;
+    resolver.sleep = [](ULONGLONG ms) { Sleep(static_cast<DWORD>(ms)); };
+    return neighbourResolvedMac(resolver);
 }
 
 // Loopback and "this network" (0.x.x.x) have no neighbour to ask.

@@ -2,12 +2,14 @@
 // status texts, the reading of dotted addresses, reverse and forward lookups
 // against the sandbox's hosts file (tests/harness/sandbox-hosts), also from
 // 254 threads at once, the status of an echo that failed, and the scan's
-// completion, entries, Ping box texts and device settings.
+// completion, entries, Ping box texts, device settings and neighbour lookups.
 #include "NameLookup.h"
 #include "NetScanLogic.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <latch>
 #include <string>
@@ -329,4 +331,119 @@ TEST(NeighbourTableRows, ReadWhileTheTableGrows)
         }
         EXPECT_LE(questions, 10) << c.what;
     }
+}
+
+// Threads that wait their turn are served by the readings others took while
+// they waited, from the earliest one begun since the moment they named.
+TEST(SharedReadings, EachThreadGetsTheEarliestKeptReadingBegunSinceItsMoment)
+{
+    ULONGLONG clock = 0;
+    int reads = 0;
+    SharedReadings<int> readings(2);
+    auto at = [&](ULONGLONG since) {
+        return readings.at(since, [&] { return clock; }, [&] { return ++reads; });
+    };
+    for (clock = 0; clock <= 200; clock += 100)
+        EXPECT_EQ(at(clock).rows, static_cast<int>(clock / 100 + 1));
+    struct Case {
+        ULONGLONG since;
+        ULONGLONG begunAt;
+        int reads;  // in all, after this one
+    } cases[] = {
+        {150, 200, 3},  // the newer one
+        {50, 100, 3},   // not the newest
+        {0, 100, 3},    // the first is no longer kept: the oldest that is
+        {250, 300, 4},  // none yet: taken now
+        {120, 200, 4},  // the one begun at 100 gave way to it
+    };
+    for (const Case& c : cases) {
+        SharedReadings<int>::Reading r = at(c.since);
+        EXPECT_EQ(r.begunAt, c.begunAt) << c.since;
+        EXPECT_EQ(reads, c.reads) << c.since;
+    }
+
+    // Many threads asking at once for a reading since one moment: one reading.
+    SharedReadings<int> shared(32);
+    std::atomic<int> sharedReads{0};
+    std::latch ready(64);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 64; ++i)
+        threads.emplace_back([&] {
+            ready.arrive_and_wait();
+            shared.at(0, [] { return ULONGLONG{5}; }, [&] { return ++sharedReads; });
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(sharedReads.load(), 1);
+}
+
+// A neighbour's address resolved by datagram and table, against a system whose
+// neighbour answers some time after each datagram and may be dropped from a
+// crowded table later, read by a thread whose readings may come late.
+TEST(NeighbourResolvedMac, AnswersLateAndDroppedAndReadLate)
+{
+    constexpr long kNever = -1;
+    struct Case {
+        const char* what;
+        long answerMs;                // after each datagram
+        long dropMs;                  // after the answer
+        std::vector<ULONGLONG> late;  // how late each reading begins; the last one goes on
+        bool found;
+        int datagrams;
+    } cases[] = {
+        {"answers at once", 0, kNever, {0}, true, 1},
+        {"answers after 1.2 s", 1200, kNever, {0}, true, 1},
+        {"answers after 2.9 s", 2900, kNever, {0}, true, 1},
+        {"never answers", kNever, kNever, {0}, false, 1},
+        {"never answers, its last reading 3.5 s late", kNever, kNever, {0, 3500}, false, 1},
+        {"never answers, readings 1.5 s apart", kNever, kNever, {0, 1500}, false, 1},
+        {"never answers, its first reading 3.5 s late", kNever, kNever, {3500, 0}, false, 1},
+        {"never answers, its first reading 4.5 s late", kNever, kNever, {4500, 0}, false, 2},
+        {"answered, dropped before a reading 7 s late", 0, 5000, {7000, 0}, true, 2},
+        {"late answer dropped before a reading 8 s late", 1200, 5000, {8000, 0}, true, 2},
+        {"answered, dropped, every reading 7 s late", 0, 5000, {7000}, false, kNeighbourAsks},
+        {"never answers, every reading 5 s late", kNever, kNever, {5000}, false, kNeighbourAsks},
+    };
+    for (const Case& c : cases) {
+        ULONGLONG clock = 1000;
+        std::vector<ULONGLONG> datagrams;
+        std::size_t readingsTaken = 0;
+        NeighbourResolver r;
+        r.send = [&] {
+            datagrams.push_back(clock);
+            return true;
+        };
+        r.now = [&] { return clock; };
+        r.sleep = [&](ULONGLONG ms) { clock += ms; };
+        r.read = [&](ULONGLONG since) {
+            EXPECT_LE(since, clock + 100) << c.what;
+            const ULONGLONG late = c.late[std::min(readingsTaken++, c.late.size() - 1)];
+            const ULONGLONG begun = std::max(clock, since) + late;
+            clock = begun + 50;
+            bool known = false;
+            for (ULONGLONG sent : datagrams) {
+                if (c.answerMs == kNever)
+                    continue;
+                const ULONGLONG answered = sent + static_cast<ULONGLONG>(c.answerMs);
+                known = known || (begun >= answered && (c.dropMs == kNever || begun < answered + c.dropMs));
+            }
+            return NeighbourLook{begun, known ? "02-00-00-00-D0-30" : ""};
+        };
+        const std::string mac = neighbourResolvedMac(r);
+        EXPECT_EQ(mac, c.found ? "02-00-00-00-D0-30" : "") << c.what;
+        EXPECT_EQ(static_cast<int>(datagrams.size()), c.datagrams) << c.what;
+        EXPECT_LT(readingsTaken, 200u) << c.what;
+    }
+
+    NeighbourResolver noSocket;
+    int readings = 0;
+    noSocket.send = [] { return false; };
+    noSocket.now = [] { return ULONGLONG{0}; };
+    noSocket.sleep = [](ULONGLONG) {};
+    noSocket.read = [&](ULONGLONG) {
+        ++readings;
+        return NeighbourLook{};
+    };
+    EXPECT_EQ(neighbourResolvedMac(noSocket), "");
+    EXPECT_EQ(readings, 0);
 }

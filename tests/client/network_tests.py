@@ -227,6 +227,14 @@ class Fixture:
         for flag in ("-k", "-w"):
             subprocess.run([self.wine["WINESERVER"], flag], env=self.wine_env(), stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
+        # A run that was killed leaves the prefix's services behind once its
+        # wineserver has gone; the lock says that none of them is in use.
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            if environ_of(pid).get(b"WINEPREFIX") == prefix.encode():
+                try:
+                    os.kill(int(pid), signal.SIGKILL)
+                except OSError:
+                    pass
 
         # Xvfb takes a display number of its own and writes it once it
         # accepts clients; on loopback's abstract socket only, which belongs
