@@ -54,7 +54,7 @@ std::string neighbourResolvedMac(const NeighbourResolver& r)
                 return look.mac;
             const ULONGLONG after = look.begunAt > sent ? look.begunAt - sent : 0;
             // A first reading this late may have come after the table dropped it.
-            if (since == sent && after >= kNeighbourKeptMs && ask < kNeighbourAsks)
+            if (since == sent && after >= kNeighbourKeptMs && ask < kNeighbourAsks && r.heldBefore(sent))
                 break;
             if (after >= kNeighbourResolveMs)
                 return "";

@@ -85,6 +85,15 @@ public:
         r.rows = read();
         return r;
     }
+    // The latest kept reading begun before `moment`, if any.
+    std::optional<Reading> before(ULONGLONG moment)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (auto r = readings_.rbegin(); r != readings_.rend(); ++r)
+            if (r->begunAt < moment)
+                return *r;
+        return std::nullopt;
+    }
 
 private:
     std::mutex lock_;
@@ -101,9 +110,10 @@ inline constexpr ULONGLONG kNeighbourResolveMs = 3000;
 // A neighbour that the table held already may be dropped from a crowded table
 // some seconds after its last change (Linux: 5 s), even while a datagram is
 // on its way to it; one that answers the datagram stays for many seconds
-// more. So when the first reading after the datagram began this late and
-// lacks the neighbour, the datagram is sent again, up to kNeighbourAsks times
-// in all: on a loaded computer a thread's readings can come late.
+// more. So when the table held the neighbour before the datagram, and the
+// first reading after it began this late and lacks it, the datagram is sent
+// again, up to kNeighbourAsks times in all: on a loaded computer a thread's
+// readings can come late.
 inline constexpr ULONGLONG kNeighbourKeptMs = 4000;
 inline constexpr int kNeighbourAsks = 3;
 
@@ -114,6 +124,9 @@ struct NeighbourLook {
 struct NeighbourResolver {
     std::function<bool()> send;  // the datagram; false when none could be sent
     std::function<NeighbourLook(ULONGLONG since)> read;  // a reading begun no earlier than since
+    // Whether the last reading begun before that moment held the neighbour;
+    // true when no reading tells.
+    std::function<bool(ULONGLONG moment)> heldBefore;
     std::function<ULONGLONG()> now;
     std::function<void(ULONGLONG ms)> sleep;
 };

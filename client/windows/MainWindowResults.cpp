@@ -256,12 +256,12 @@ std::vector<MIB_IPNETROW> neighbourRows()
     return neighbourTableRows([](MIB_IPNETTABLE* table, ULONG* size) { return GetIpNetTable(table, size, FALSE); });
 }
 
-// A reading of the neighbour table begun no earlier than `since`. The kept
-// readings span many seconds of a scan even on a loaded computer.
-NeighbourReading neighbourTable(ULONGLONG since)
+// The readings of the neighbour table; those kept span many seconds of a
+// scan even on a loaded computer.
+SharedReadings<std::vector<MIB_IPNETROW>>& neighbourReadings()
 {
     static SharedReadings<std::vector<MIB_IPNETROW>> table(32);
-    return table.at(since, GetTickCount64, neighbourRows);
+    return table;
 }
 
 // The MAC address that a reading holds for an address: only an entry learned
@@ -298,8 +298,12 @@ std::string neighbourMacFor(IPAddr ip)
         return true;
     };
     resolver.read = [ip](ULONGLONG since) {
-        NeighbourReading reading = neighbourTable(since);
+        NeighbourReading reading = neighbourReadings().at(since, GetTickCount64, neighbourRows);
         return NeighbourLook{reading.begunAt, neighbourMac(reading, ip)};
+    };
+    resolver.heldBefore = [ip](ULONGLONG moment) {
+        std::optional<NeighbourReading> reading = neighbourReadings().before(moment);
+        return !reading || !neighbourMac(*reading, ip).empty();
     };
     resolver.now = GetTickCount64;
     resolver.sleep = [](ULONGLONG ms) { Sleep(static_cast<DWORD>(ms)); };

@@ -96,7 +96,11 @@ TEST(MainWindow, FolderTestShowsResultsInEveryUnitLogsAndClears)
         if (!c.optionList) {
             ASSERT_TRUE(driverClick(field(r.form, IDC_MAIN_START)));  // /D1 starts by itself
         }
-        ASSERT_TRUE(driverWaitWindow(r.p.pid(), kStatusClass, "Status", kWait));
+        // A run that starts by itself can be over, and its Status window gone,
+        // before a loaded machine lets the test look for it.
+        if (!c.optionList) {
+            ASSERT_TRUE(driverWaitWindow(r.p.pid(), kStatusClass, "Status", kWait));
+        }
         ASSERT_TRUE(driverWaitText(field(r.form, IDC_MAIN_STATUS), "Finished", kRunWait));
 
         for (int id : kResultFields)

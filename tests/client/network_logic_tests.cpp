@@ -361,6 +361,11 @@ TEST(SharedReadings, EachThreadGetsTheEarliestKeptReadingBegunSinceItsMoment)
         EXPECT_EQ(r.begunAt, c.begunAt) << c.since;
         EXPECT_EQ(reads, c.reads) << c.since;
     }
+    // The latest kept one begun before a moment: none before the oldest kept.
+    EXPECT_EQ(readings.before(301).value().begunAt, 300u);
+    EXPECT_EQ(readings.before(300).value().begunAt, 200u);
+    EXPECT_FALSE(readings.before(200).has_value());
+    EXPECT_EQ(reads, 4);
 
     // Many threads asking at once for a reading since one moment: one reading.
     SharedReadings<int> shared(32);
@@ -388,21 +393,23 @@ TEST(NeighbourResolvedMac, AnswersLateAndDroppedAndReadLate)
         long answerMs;                // after each datagram
         long dropMs;                  // after the answer
         std::vector<ULONGLONG> late;  // how late each reading begins; the last one goes on
+        bool held;                    // what the reading before the first datagram tells
         bool found;
         int datagrams;
     } cases[] = {
-        {"answers at once", 0, kNever, {0}, true, 1},
-        {"answers after 1.2 s", 1200, kNever, {0}, true, 1},
-        {"answers after 2.9 s", 2900, kNever, {0}, true, 1},
-        {"never answers", kNever, kNever, {0}, false, 1},
-        {"never answers, its last reading 3.5 s late", kNever, kNever, {0, 3500}, false, 1},
-        {"never answers, readings 1.5 s apart", kNever, kNever, {0, 1500}, false, 1},
-        {"never answers, its first reading 3.5 s late", kNever, kNever, {3500, 0}, false, 1},
-        {"never answers, its first reading 4.5 s late", kNever, kNever, {4500, 0}, false, 2},
-        {"answered, dropped before a reading 7 s late", 0, 5000, {7000, 0}, true, 2},
-        {"late answer dropped before a reading 8 s late", 1200, 5000, {8000, 0}, true, 2},
-        {"answered, dropped, every reading 7 s late", 0, 5000, {7000}, false, kNeighbourAsks},
-        {"never answers, every reading 5 s late", kNever, kNever, {5000}, false, kNeighbourAsks},
+        {"answers at once", 0, kNever, {0}, true, true, 1},
+        {"answers after 1.2 s", 1200, kNever, {0}, false, true, 1},
+        {"answers after 2.9 s", 2900, kNever, {0}, false, true, 1},
+        {"never answers", kNever, kNever, {0}, false, false, 1},
+        {"never answers, its last reading 3.5 s late", kNever, kNever, {0, 3500}, false, false, 1},
+        {"never answers, readings 1.5 s apart", kNever, kNever, {0, 1500}, true, false, 1},
+        {"never answers, its first reading 3.5 s late", kNever, kNever, {3500, 0}, true, false, 1},
+        {"held before, its first reading 4.5 s late", kNever, kNever, {4500, 0}, true, false, 2},
+        {"not held before, its first reading 4.5 s late", kNever, kNever, {4500, 0}, false, false, 1},
+        {"held, dropped before a reading 7 s late", 0, 5000, {7000, 0}, true, true, 2},
+        {"held, late answer dropped before a reading 8 s late", 1200, 5000, {8000, 0}, true, true, 2},
+        {"held, dropped, every reading 7 s late", 0, 5000, {7000}, true, false, kNeighbourAsks},
+        {"no reading before, every reading 5 s late", kNever, kNever, {5000}, true, false, kNeighbourAsks},
     };
     for (const Case& c : cases) {
         ULONGLONG clock = 1000;
@@ -415,6 +422,10 @@ TEST(NeighbourResolvedMac, AnswersLateAndDroppedAndReadLate)
         };
         r.now = [&] { return clock; };
         r.sleep = [&](ULONGLONG ms) { clock += ms; };
+        r.heldBefore = [&](ULONGLONG moment) {
+            EXPECT_LE(moment, clock) << c.what;
+            return c.held;
+        };
         r.read = [&](ULONGLONG since) {
             EXPECT_LE(since, clock + 100) << c.what;
             const ULONGLONG late = c.late[std::min(readingsTaken++, c.late.size() - 1)];
@@ -440,6 +451,7 @@ TEST(NeighbourResolvedMac, AnswersLateAndDroppedAndReadLate)
     noSocket.send = [] { return false; };
     noSocket.now = [] { return ULONGLONG{0}; };
     noSocket.sleep = [](ULONGLONG) {};
+    noSocket.heldBefore = [](ULONGLONG) { return true; };
     noSocket.read = [&](ULONGLONG) {
         ++readings;
         return NeighbourLook{};

@@ -191,11 +191,14 @@ class Client:
             raise RuntimeError("the main window did not come")
 
     def open_known_results(self):
+        """The step that failed, or "" once the main window shows the results file."""
         if drive("toolbar-click", self.main, TOOLBAR, TB_OPEN)[0] != 0:
-            return False
+            return "the Open button could not be clicked"
         if drive("file-dialog", "Open File", wine_path(self.results), WAIT * 1000)[0] != 0:
-            return False
-        return drive("wait-text", self.main, COMPUTER_FIELD, "PRINT-TEST", WAIT * 1000)[0] == 0
+            return "no Open File dialog took the file's name: " + drive("windows")[1].strip()
+        if drive("wait-text", self.main, COMPUTER_FIELD, "PRINT-TEST", WAIT * 1000)[0] != 0:
+            return "the results file was not shown: " + drive("windows")[1].strip()
+        return ""
 
     def close(self):
         drive("close", self.main)
@@ -235,7 +238,7 @@ class PrintOnAPdfPrinter(unittest.TestCase):
         before = set(glob.glob(os.path.join(self.cups.pdf, "*.pdf")))
         client = Client(settings(printer_tips), self.cups.env)
         try:
-            self.assertTrue(client.open_known_results())
+            self.assertEqual(client.open_known_results(), "")
             self.assertEqual(drive("toolbar-click", client.main, TOOLBAR, TB_PRINT)[0], 0)
             rc, dialog = drive("wait-caption", "Print", WAIT * 1000)
             self.assertEqual(rc, 0, "no print dialog")
@@ -335,7 +338,7 @@ class PrintOnAPdfPrinter(unittest.TestCase):
         before = set(glob.glob(os.path.join(self.cups.pdf, "*.pdf")))
         client = Client(settings(0), self.cups.env)
         try:
-            self.assertTrue(client.open_known_results())
+            self.assertEqual(client.open_known_results(), "")
             self.assertEqual(drive("toolbar-click", client.main, TOOLBAR, TB_PRINT)[0], 0)
             rc, dialog = drive("wait-caption", "Print", WAIT * 1000)
             self.assertEqual(rc, 0, "no print dialog")
@@ -344,7 +347,7 @@ class PrintOnAPdfPrinter(unittest.TestCase):
             self.assertEqual(rc, 0, "no box said the results were not printed")
             self.assertRegex(box.splitlines()[1], r"^The results were not printed\. \(\d+\) \S")
             self.assertEqual(drive("press-msgbox", "Print Error", "1")[0], 0)
-            self.assertTrue(client.open_known_results())
+            self.assertEqual(client.open_known_results(), "")
         finally:
             run(["cupsaccept", PRINTER], env=self.cups.env)
             self.assertEqual(client.close(), 0)
@@ -364,7 +367,7 @@ class PrintWithoutAPrinter(unittest.TestCase):
             self.assertEqual(drive("press-msgbox", "Print", "1")[0], 0)
             self.assertTrue(wait_for(lambda: drive("msgbox", "Print", 0)[0] != 0), "the box stayed")
             # The command has ended: the window answers and its other commands work.
-            self.assertTrue(client.open_known_results())
+            self.assertEqual(client.open_known_results(), "")
         finally:
             self.assertEqual(client.close(), 0)
 

@@ -293,7 +293,7 @@ TEST_F(DriverTest, CommandLineFrontEnd) {
         const std::string args = expand(step.args);
         SCOPED_TRACE(args);
         DriverProcess cli = driverStart(quoted(driverBinPath("twdrive.exe")) + " " + args, {}, outputFile);
-        ASSERT_TRUE(cli);
+        ASSERT_TRUE(cli) << "not started, error " << GetLastError();
         EXPECT_EQ(driverWaitExit(cli, 30000), step.exit);
         std::ifstream in(outputFile);
         const std::string output(std::istreambuf_iterator<char>(in), {});

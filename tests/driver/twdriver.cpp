@@ -257,8 +257,12 @@ DriverProcess driverStart(const std::string& commandLine, const std::string& wor
     PROCESS_INFORMATION pi{};
     const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, output != nullptr, 0, nullptr,
                                         workDir.empty() ? nullptr : workDir.c_str(), &si, &pi);
+    const DWORD error = GetLastError();
     if (output) CloseHandle(output);
-    if (!started) return {};
+    if (!started) {
+        SetLastError(error);  // for the caller to tell why
+        return {};
+    }
     CloseHandle(pi.hThread);
     return DriverProcess(pi.hProcess, pi.dwProcessId);
 }
