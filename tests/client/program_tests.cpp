@@ -257,10 +257,10 @@ TEST(CommandLine, InvalidListsShowEveryFailureThenTheHelp)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         DriverProcess p = start(in, c.args);
-        EXPECT_EQ(takeBox(p, kInvalidCaption), invalidText(c.lines));
+        EXPECT_EQ(takeBox(p, kInvalidCaption), invalidText(c.lines)) << driverProcessState(p);
         EXPECT_EQ(driverFindWindow(p.pid(), kMainClass), nullptr);
         EXPECT_EQ(takeCommandLineHelp(p).substr(0, 36), "Command Line Mode\nCommand Line Mode\r");
-        EXPECT_EQ(driverWaitExit(p, kWait), 87);
+        EXPECT_EQ(driverWaitExit(p, kWait), 87) << driverProcessState(p);
     }
     // Nothing of the test settings reaches the settings file in these modes.
     EXPECT_EQ(readFile(in.ini()), "");

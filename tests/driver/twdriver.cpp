@@ -275,6 +275,28 @@ long long driverWaitExit(const DriverProcess& proc, DWORD timeoutMs) {
     return code;
 }
 
+std::string driverProcessState(const DriverProcess& proc) {
+    if (!proc) return "not started";
+    DWORD code = 0;
+    if (WaitForSingleObject(proc.handle(), 0) == WAIT_OBJECT_0 && GetExitCodeProcess(proc.handle(), &code))
+        return "ended with " + std::to_string(code);
+    std::string state = "running";
+    int windows = 0;
+    std::vector<HWND> all;
+    EnumWindows(collectWindow, reinterpret_cast<LPARAM>(&all));
+    for (HWND wnd : all) {
+        if (processOf(wnd) != proc.pid()) continue;
+        ++windows;
+        char text[256] = {};
+        GetWindowTextA(wnd, text, sizeof text);
+        DWORD_PTR ignored = 0;
+        const bool answers = SendMessageTimeoutA(wnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored) != 0;
+        state += "; " + driverClassName(wnd) + " \"" + text + "\" " + (IsWindowVisible(wnd) ? "shown" : "hidden") +
+                 (answers ? "" : ", not answering");
+    }
+    return windows == 0 ? state + ", no window" : state;
+}
+
 std::string driverBinPath(const std::string& fileName) {
     char path[MAX_PATH] = {};
     const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);

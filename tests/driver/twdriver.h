@@ -41,6 +41,10 @@ DriverProcess driverStart(const std::string& commandLine, const std::string& wor
 // The exit code, or driverNoExit if the program still runs after timeoutMs.
 constexpr long long driverNoExit = -1;
 long long driverWaitExit(const DriverProcess& proc, DWORD timeoutMs);
+// For a failure message: whether the program still runs (and its exit code
+// if not), and each of its top-level windows, shown or hidden, with its class,
+// caption and whether its thread answers a message within a second.
+std::string driverProcessState(const DriverProcess& proc);
 // fileName in the directory of the running executable (build/bin).
 std::string driverBinPath(const std::string& fileName);
 // Chooses the Windows version that Wine reports to the programs of that file

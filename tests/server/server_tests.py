@@ -113,8 +113,11 @@ class Server:
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         rc, self.window = drive("wait-window", "FORM_TWL_SERVER_MAINTWLS_CLASS:", START_WAIT * 1000)
         if rc != 0:
+            ended = self.proc.poll()
+            shown = drive("windows")[1]
             self.kill()
-            raise AssertionError("the server window did not appear")
+            raise AssertionError("the server window did not appear; the server %s; the windows shown: %r" % (
+                "still ran" if ended is None else "ended with %d" % ended, shown))
         # Listening starts before the window shows; the status line says so.
         # Right after a server of a thousand sessions was ended, the wineserver
         # may take longer than WAIT to let the new window answer.
