@@ -69,13 +69,13 @@ def wine_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
-def drive(*args):
-    r = subprocess.run([LOADER, TWDRIVE] + [str(a) for a in args], capture_output=True, timeout=WAIT + 30)
+def drive(*args, timeout=WAIT + 30):
+    r = subprocess.run([LOADER, TWDRIVE] + [str(a) for a in args], capture_output=True, timeout=timeout)
     return r.returncode, r.stdout.decode("latin-1").replace("\r", "").rstrip("\n")
 
 
-def must(*args):
-    rc, out = drive(*args)
+def must(*args, timeout=WAIT + 30):
+    rc, out = drive(*args, timeout=timeout)
     if rc != 0:
         raise AssertionError("twdrive %s: exit %d" % (" ".join(map(str, args)), rc))
     return out
@@ -120,7 +120,9 @@ class Program:
         return int(must("count", self.viewer, LIST))
 
     def rows(self):
-        out = must("items", self.viewer, LIST)
+        # One message to the viewer for every cell: the full disk's thousand
+        # rows of fifteen columns took more than 90 s on a loaded machine.
+        out = must("items", self.viewer, LIST, timeout=WAIT * 5)
         return [r.split("\t") for r in out.split("\n")] if out else []
 
     def box(self, caption):

@@ -126,8 +126,10 @@ TEST(Timer, TheTestBuildChoosesTheCompatibleClock)
     EXPECT_EQ(timerPrecisionDigits, 3);
     // Its readings are milliseconds. The performance counter, read just before
     // and just after each of its readings, brackets the span it measures however
-    // late a loaded machine runs this thread; the band allows for the clock's
-    // coarse steps, and keeps out a clock ten times too fast or too slow.
+    // late a loaded machine runs this thread. The band allows for the clock's
+    // coarse steps and for Wine's tick count, which its server keeps and which
+    // fell 120 ms behind the counter within 300 ms on a loaded machine, and
+    // keeps out a clock ten times too fast or too slow.
     auto counterMs = [] {
         LARGE_INTEGER now, frequency;
         QueryPerformanceCounter(&now);
@@ -137,12 +139,12 @@ TEST(Timer, TheTestBuildChoosesTheCompatibleClock)
     const double before = counterMs();
     long long start = timerStart();
     const double afterStart = counterMs();
-    Sleep(300);
+    Sleep(1000);
     const double beforeStop = counterMs();
     long long ticks = timerTicksBetween(start, timerStop());
     const double after = counterMs();
-    EXPECT_GE(static_cast<double>(ticks), (beforeStop - afterStart) * 0.8 - 20) << beforeStop - afterStart;
-    EXPECT_LE(static_cast<double>(ticks), (after - before) * 1.25 + 20) << after - before;
+    EXPECT_GE(static_cast<double>(ticks), (beforeStop - afterStart) * 0.5 - 20) << beforeStop - afterStart;
+    EXPECT_LE(static_cast<double>(ticks), (after - before) * 2 + 20) << after - before;
 }
 
 TEST(Timer, TimestampHasFixedPictures)

@@ -264,7 +264,10 @@ class HonestSpeeds(unittest.TestCase):
     of a write, and of a side-by-side phase less its staggered starts, runs
     around the peer's own, so its time is never shorter than the peer's but
     for the two clocks' difference. A read's clock, one packet after another,
-    starts once the client has taken the "OK" and may be up to 3% short.
+    starts once the client has taken the "OK", so a loaded machine that wakes
+    the client late after it takes that much off each packet (6 ms of its
+    91 ms at a load of four times the cores): up to 10% short, where a packet
+    left out of the sum would be 17%.
     However late a loaded machine wakes the client, its time lies within the
     peer's windows around its spans, from a line that the peer answered
     before them to the next line it took. No speed can beat the peer's pace,
@@ -273,6 +276,7 @@ class HonestSpeeds(unittest.TestCase):
     1,000 shows binary units: a "Mbps" of 1,048,576 bits.
     """
     CLOCKS = 0.005  # the peer's clock against the client's, and the row's rounding
+    READ_LATE = 0.10  # a successive read's clock against the peer's, for the client's late wake-ups
     RATES = {"write": 6 * MB, "read": 12 * MB}  # bytes a second on each connection
     # (name, test type, packet size, packets or streams, the result kind logged, tolerance)
     CASES = [("successive", 0, MB, 6, " (Average)", 0.03), ("four streams", 1, 4 * MB, 4, " (Maximum)", 0.05)]
@@ -304,7 +308,7 @@ class HonestSpeeds(unittest.TestCase):
                         pace = self.RATES[direction] * count
                     # A write's clock, and a phase's, runs around the peer's own; a
                     # read's starts only once the client has taken the "OK".
-                    short = tolerance if kind == 0 and direction == "read" else self.CLOCKS
+                    short = self.READ_LATE if kind == 0 and direction == "read" else self.CLOCKS
                     reported_time = number(row[time_field])
                     # However late the client wakes, its spans lie within the peer's
                     # windows around them.
