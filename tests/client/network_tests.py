@@ -65,7 +65,9 @@ BRIDGE = "twscan0"
 # lookup go with it. Rows kept on the bridge for addresses outside the
 # scanned network (TEST-NET-1, never routed) hold the table above that.
 SPARE_NETWORK, SPARE_ROWS = "192.0.2", 100
-RUN_WAIT = 600
+# The scans' program on a loaded machine: its twenty rounds of two scans ran
+# past 600 s at a load of four to five times the cores.
+RUN_WAIT = 1200
 PR_SET_PDEATHSIG = 1
 
 
