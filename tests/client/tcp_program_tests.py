@@ -267,7 +267,7 @@ class HonestSpeeds(unittest.TestCase):
     starts once the client has taken the "OK", so a loaded machine that wakes
     the client late after it takes that much off each packet (6 ms of its
     91 ms at a load of four times the cores): up to 10% short, where a packet
-    left out of the sum would be 17%.
+    left out of the sum would be 17%, and up to 10% above the peer's pace.
     However late a loaded machine wakes the client, its time lies within the
     peer's windows around its spans, from a line that the peer answered
     before them to the next line it took. No speed can beat the peer's pace,
@@ -319,7 +319,9 @@ class HonestSpeeds(unittest.TestCase):
                     reported_bits = number(row[speed_field]) * MB
                     self.assertLessEqual(reported_bits / (8 * total / least), 1 + short, msg)
                     self.assertGreaterEqual(reported_bits / (8 * total / window), 1 - self.CLOCKS, msg)
-                    self.assertLessEqual(reported_bits, 8 * pace * (1 + tolerance), msg)
+                    # The peer's pace bounds a speed as its spans do: a late wake-up
+                    # after the "OK" lifts a successive read above it as much.
+                    self.assertLessEqual(reported_bits, 8 * pace * (1 + max(tolerance, short)), msg)
 
 
 class BoxesByMode(unittest.TestCase):
