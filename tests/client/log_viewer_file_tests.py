@@ -77,7 +77,9 @@ def drive(*args, timeout=WAIT + 30):
 def must(*args, timeout=WAIT + 30):
     rc, out = drive(*args, timeout=timeout)
     if rc != 0:
-        raise AssertionError("twdrive %s: exit %d" % (" ".join(map(str, args)), rc))
+        # What was on the screen then: the window that went, or a box that came.
+        raise AssertionError("twdrive %s: exit %d; the windows shown: %r" % (
+            " ".join(map(str, args)), rc, drive("windows")[1]))
     return out
 
 

@@ -34,7 +34,10 @@ CRLF = b"\r\n"
 GREETING = b"Connected to TWL Server v1.3.  Your IP address is 127.0.0.1.\r\n"
 WAIT = 20  # seconds for anything the server should do at once
 START_WAIT = 90  # a cold Wine start (desktop, fonts) can take most of a minute
-BURST_WAIT = 120  # for a thousand clients at once on a loaded machine
+# For a thousand clients that come or go at once on a loaded machine: at a load
+# of two and a half times the cores, 1100 connections took 38 s to be greeted or
+# closed, and the thousand sessions 45 s to end once their clients had gone.
+BURST_WAIT = 240
 # The large receive buffers that sessions borrow while a data line streams in
 # (kPoolBuffers of the server's sessions); more sessions than this stream at once.
 RECEIVE_POOL_BUFFERS = 32
@@ -157,8 +160,8 @@ class Server:
     def label(self, control):
         return drive("text", self.window, control)[1]
 
-    def wait_label(self, control, text):
-        rc, _ = drive("wait-text", self.window, control, text, WAIT * 1000)
+    def wait_label(self, control, text, seconds=WAIT):
+        rc, _ = drive("wait-text", self.window, control, text, seconds * 1000, timeout=seconds + START_WAIT)
         return rc == 0 or self.label(control) == text
 
     def count_items(self, text):
@@ -471,9 +474,13 @@ class CountersAndHostileClients(OneServer):
     def wait_idle(self):
         self.assertTrue(self.server.wait_label(LIVE, str(self.held)))
 
-    def assert_serves(self):
+    def assert_serves(self, seconds=WAIT):
+        """A new client is served: right after a thousand sessions ended, the
+        next one waited more than 20 s for its greeting on a loaded machine."""
         c = self.server.connect()
+        c.settimeout(seconds)
         self.assertEqual(recv_exact(c, len(GREETING)), GREETING)
+        c.settimeout(WAIT)
         self.assertEqual(exchange(c, b"<VERS>\r\n", 5), b"1.3\r\n")
         c.sendall(b"<CLOS>\r\n")
         c.close()
@@ -580,8 +587,8 @@ class CountersAndHostileClients(OneServer):
             streaming.close()
             for c in idle:
                 c.close()
-        self.assertTrue(self.server.wait_label(LIVE, "0"))
-        self.assert_serves()
+        self.assertTrue(self.server.wait_label(LIVE, "0", BURST_WAIT))
+        self.assert_serves(BURST_WAIT)
 
     def test_6_1100_connection_attempts_at_once(self):
         # A server of its own, and a fresh one for the tests after it: the
@@ -639,8 +646,8 @@ class CountersAndHostileClients(OneServer):
         finally:
             for s in socks:
                 s.close()
-        self.assertTrue(self.server.wait_label(LIVE, "0"))
-        self.assert_serves()
+        self.assertTrue(self.server.wait_label(LIVE, "0", BURST_WAIT))
+        self.assert_serves(BURST_WAIT)
 
     def test_8_hostile_clients_while_the_pool_is_lent(self):
         # The sessions that stream hold every pool buffer: the hostile ones,
