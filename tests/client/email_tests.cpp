@@ -350,12 +350,12 @@ TEST(EmailSend, RepliesAndRefusals)
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const bool quiet = c.status.empty() && c.result == 1;
+        // The silent cases wait out the whole Timeout of 5 s: with a shorter one,
+        // a loaded machine's peer thread once took longer than 700 ms to greet,
+        // and the send ended before the step that the case is about.
         Sent sent = sendThrough(c.script, [&](clsEmail& e) {
             e.emailSetAuthenticate(c.authenticate);
             e.emailSetTo(c.to);
-            if (quiet)
-                e.emailSetTimeout(700);
         });
         EXPECT_EQ(sent.result, c.result);
         EXPECT_EQ(sent.status, c.status);
