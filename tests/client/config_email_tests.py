@@ -134,7 +134,9 @@ class TestEmailTests(unittest.TestCase):
             before = f.read()
         try:
             main = client.window()
-            self.assertEqual(drive("toolbar-click", main, TOOLBAR, CONFIG_BUTTON)[0], 0)
+            if drive("toolbar-click", main, TOOLBAR, CONFIG_BUTTON)[0] != 0:
+                self.fail("the toolbar's button cannot be clicked; the toolbar: %r; the windows shown: %r" % (
+                    drive("state", main, TOOLBAR)[1], drive("windows")[1]))
             rc, dialog = drive("wait-caption", CONFIG_CAPTION, mail.WAIT * 1000)
             self.assertEqual(rc, 0, "no dialog")
             page = [c[0] for c in children(dialog) if c[2].startswith(EMAIL_PAGE_CLASS)][0]
