@@ -35,8 +35,8 @@ GREETING = b"Connected to TWL Server v1.3.  Your IP address is 127.0.0.1.\r\n"
 WAIT = 20  # seconds for anything the server should do at once
 START_WAIT = 90  # a cold Wine start (desktop, fonts) can take most of a minute
 # For a thousand clients that come or go at once on a loaded machine: at a load
-# of two and a half times the cores, 1100 connections took 38 s to be greeted or
-# closed, and the thousand sessions 45 s to end once their clients had gone.
+# of two to four times the cores, 1100 connections took up to 39 s to be greeted
+# or closed, and the thousand sessions up to 56 s to end once their clients had gone.
 BURST_WAIT = 240
 # The large receive buffers that sessions borrow while a data line streams in
 # (kPoolBuffers of the server's sessions); more sessions than this stream at once.
