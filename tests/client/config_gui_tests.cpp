@@ -839,7 +839,7 @@ TEST(DebugWindow, InformationLinesCopyAndTrace)
     // Pressed and waited for: the program's copy does not wait for a clipboard
     // that someone holds open, and reading it meanwhile would be holding it.
     DWORD_PTR pressed = 0;
-    ASSERT_TRUE(SendMessageTimeoutA(driverFindChild(debug, IDC_DEBUG_COPY), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, kWait,
+    ASSERT_TRUE(SendMessageTimeoutA(driverFindChild(debug, IDC_DEBUG_COPY), BM_CLICK, 0, 0, SMTO_NORMAL, kWait,
                                     &pressed));
     std::string copied;
     for (const std::string& line : information)

@@ -578,7 +578,7 @@ TEST(UpdateCheck, TheServerServesWhileItsCheckWaitsOnATricklingHost)
     EXPECT_EQ(driverWaitExit(client, 3 * kWait), 0);
     for (HWND w : {s.form, help}) {
         DWORD_PTR r;
-        EXPECT_TRUE(SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &r));
+        EXPECT_TRUE(SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, kWait, &r));
     }
     EXPECT_EQ(driverFindMessageBox(s.p.pid(), kServerCaption), nullptr);
 

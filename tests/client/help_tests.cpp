@@ -51,7 +51,7 @@ bool showTopic(HWND tree, HWND pane, const std::string& title, const std::string
 int firstVisibleLine(HWND pane)
 {
     DWORD_PTR line = 0;
-    SendMessageTimeoutA(pane, EM_GETFIRSTVISIBLELINE, 0, 0, SMTO_ABORTIFHUNG, 5000, &line);
+    SendMessageTimeoutA(pane, EM_GETFIRSTVISIBLELINE, 0, 0, SMTO_NORMAL, 5000, &line);
     return static_cast<int>(line);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "driver_target_ids.h"
 
@@ -96,6 +97,7 @@ void create(HWND wnd) {
     SendMessageA(tab, TCM_SETCURSEL, targetTabSelected, 0);
     add(wnd, "BUTTON", "Ask", WS_TABSTOP, targetAsk, 10, 300, 80, 24);
     add(wnd, "BUTTON", "Copy", WS_TABSTOP, targetCopy, 100, 300, 80, 24);
+    add(wnd, "BUTTON", "Busy", WS_TABSTOP, targetBusy, 190, 300, 80, 24);
     status(wnd, targetStatusText);  // the initial selections above reported themselves
 }
 
@@ -112,6 +114,15 @@ void copyToClipboard(HWND wnd) {
     status(wnd, "copied");
 }
 
+HANDLE longBusy = nullptr;  // set once "Busy" has kept the thread away for targetBusyLongMs
+
+void beBusy(HWND wnd) {
+    Sleep(targetBusyLongMs);
+    SetEvent(longBusy);
+    Sleep(targetBusyMs - targetBusyLongMs);
+    status(wnd, "rested");
+}
+
 void command(HWND wnd, int id, int code) {
     switch (id) {
     case targetButton: status(wnd, "clicked %d", ++clickCount); break;
@@ -119,6 +130,7 @@ void command(HWND wnd, int id, int code) {
         status(wnd, "answer %d", MessageBoxA(wnd, targetBoxText, targetBoxCaption, MB_YESNOCANCEL | MB_ICONQUESTION));
         break;
     case targetCopy: copyToClipboard(wnd); break;
+    case targetBusy: beBusy(wnd); break;
     case IDOK: status(wnd, "return"); break;  // from IsDialogMessage
     case IDCANCEL: status(wnd, "escape"); break;
     case targetList:
@@ -168,6 +180,7 @@ LRESULT CALLBACK windowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     exitCode = std::atoi(commandLine);
+    longBusy = CreateEventA(nullptr, TRUE, FALSE, (targetBusyEvent + std::to_string(GetCurrentProcessId())).c_str());
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES | ICC_TAB_CLASSES};
     InitCommonControlsEx(&icc);
     WNDCLASSA wc{};

@@ -9,7 +9,7 @@ enum TargetId {
     targetButton = 101, targetEdit, targetList, targetCombo, targetCheck, targetDisabled, targetHidden,
     targetStatus = 110,
     targetListView = 120, targetTreeView, targetTab,
-    targetAsk = 130, targetCopy,
+    targetAsk = 130, targetCopy, targetBusy,
 };
 
 inline constexpr char targetButtonText[] = "&Hello";
@@ -41,3 +41,10 @@ inline constexpr int targetTabSelected = 1;
 inline constexpr char targetBoxCaption[] = "Driver Question";
 inline constexpr char targetBoxText[] = "Proceed with the test?";
 inline constexpr char targetClipboardFormat[] = "copied by %d";  // the target's process id
+
+// "Busy" keeps the window's thread from its messages for targetBusyMs; after
+// targetBusyLongMs of that it sets the event named targetBusyEvent + its
+// process id, so a test can act while the thread has long not asked for one.
+inline constexpr char targetBusyEvent[] = "driver_target_busy_";
+inline constexpr DWORD targetBusyLongMs = 5500;
+inline constexpr DWORD targetBusyMs = 7000;

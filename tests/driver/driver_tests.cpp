@@ -171,6 +171,19 @@ TEST_F(DriverTest, UserActionsReachTheProgram) {
     EXPECT_EQ(driverText(ctl(targetEdit)), "changed");
 }
 
+TEST_F(DriverTest, ReadsAProgramThatWasBusyOnceItIsFree) {
+    // The program keeps its thread from its messages for over five seconds; a
+    // reading taken then waits for the thread, and the click after it lands.
+    HANDLE longBusy = OpenEventA(SYNCHRONIZE, FALSE, (targetBusyEvent + std::to_string(proc.pid())).c_str());
+    ASSERT_NE(longBusy, nullptr);
+    ASSERT_TRUE(driverClick(ctl(targetBusy)));
+    const DWORD waited = WaitForSingleObject(longBusy, 120000);
+    CloseHandle(longBusy);
+    ASSERT_EQ(waited, WAIT_OBJECT_0);
+    EXPECT_EQ(driverListCount(ctl(targetList)), static_cast<int>(std::size(targetListItems)));
+    EXPECT_EQ(driverText(ctl(targetStatus)), "rested");
+}
+
 TEST_F(DriverTest, MessageBoxAnswerReachesTheProgram) {
     const struct { int id; const char* text; } answers[] = {{IDYES, nullptr}, {IDNO, "No"}, {IDCANCEL, nullptr}};
     for (const auto& answer : answers) {

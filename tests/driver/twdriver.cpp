@@ -16,7 +16,11 @@ constexpr DWORD pollMs = 20;
 std::optional<LRESULT> sendTo(HWND wnd, UINT msg, WPARAM wp = 0, LPARAM lp = 0, bool wide = false) {
     DWORD_PTR result = 0;
     const auto send = wide ? SendMessageTimeoutW : SendMessageTimeoutA;
-    if (!send(wnd, msg, wp, lp, SMTO_ABORTIFHUNG, sendTimeoutMs, &result)) return std::nullopt;
+    // Not SMTO_ABORTIFHUNG: Wine counts a thread as hung when it has not asked
+    // for a message for 5 s and is not waiting for one at that moment, so the
+    // flag fails a send at once to a program that was busy for 5 s, or that
+    // idled that long and was just woken and has not yet run.
+    if (!send(wnd, msg, wp, lp, SMTO_NORMAL, sendTimeoutMs, &result)) return std::nullopt;
     return static_cast<LRESULT>(result);
 }
 
@@ -290,7 +294,7 @@ std::string driverProcessState(const DriverProcess& proc) {
         char text[256] = {};
         GetWindowTextA(wnd, text, sizeof text);
         DWORD_PTR ignored = 0;
-        const bool answers = SendMessageTimeoutA(wnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored) != 0;
+        const bool answers = SendMessageTimeoutA(wnd, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &ignored) != 0;
         state += "; " + driverClassName(wnd) + " \"" + text + "\" " + (IsWindowVisible(wnd) ? "shown" : "hidden") +
                  (answers ? "" : ", not answering");
     }
