@@ -72,6 +72,21 @@ HCURSOR arrowFromTree(HWND tree, HWND pane)
     return driverCursor();
 }
 
+// The real pointer: its place on the screen, and the process whose window lies under it.
+POINT pointer()
+{
+    POINT at{};
+    GetCursorPos(&at);
+    return at;
+}
+
+DWORD processUnderPointer()
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(WindowFromPoint(pointer()), &pid);
+    return pid;
+}
+
 struct Expected {
     int id;
     std::string title;
@@ -108,6 +123,17 @@ void expectTreeIs(HWND tree, const std::vector<Expected>& expected)
 
 TEST(HelpWindow, ButtonsTreeTwoWindowsScrollCursorAndLinks)
 {
+    // The real pointer in the screen's corner, away from where the windows open.
+    // A window that opens or comes to the front under it has the program set
+    // that window's own cursor, and a reading of the cursor after the test's
+    // own moves below would then show that one.
+    const POINT corner{GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1};
+    ASSERT_TRUE(driverMouseMove(corner));
+    ASSERT_TRUE(driverWaitFor([&] {
+        const POINT at = pointer();
+        return at.x == corner.x && at.y == corner.y;
+    }));
+
     ClientRun c = startClient(install("help_window"));
     ASSERT_TRUE(c.form);
     const DriverProcess& p = c.p;
@@ -153,6 +179,7 @@ TEST(HelpWindow, ButtonsTreeTwoWindowsScrollCursorAndLinks)
     EXPECT_EQ(firstVisibleLine(pane), 0);
 
     // The hand over the three links; a move over anything else leaves the cursor as it was.
+    ASSERT_NE(processUnderPointer(), p.pid()) << pointer().x << "," << pointer().y;
     ASSERT_TRUE(driverForeground(first));
     const HCURSOR arrow = arrowFromTree(tree, pane);
     ASSERT_TRUE(arrow);
