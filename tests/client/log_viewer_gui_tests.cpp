@@ -420,7 +420,9 @@ TEST(LogNoteEditor, PrefillAndEveryEnding)
             if (ending == ok)
                 notes = s.notesAfterOk;
             const std::string rows = smallLog({0, 1, 2, 3}, notes);
-            EXPECT_TRUE(copyAll(rows)) << driverClipboardText().value_or("(no text)");
+            EXPECT_TRUE(copyAll(rows)) << driverClipboardText().value_or("(no text)") << "; the focus: "
+                                       << driverClassName(driverFocus(pr.viewer)) << "; rows selected: "
+                                       << driverListViewSelection(pr.list()).size();
             ASSERT_TRUE(closeViewer(pr));
             EXPECT_EQ(readFile(pr.log()), rows);
             EXPECT_EQ(sameTime(writeTime(pr.log()), written), ending != ok);

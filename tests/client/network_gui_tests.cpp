@@ -515,7 +515,9 @@ TEST_F(NetworkScan, NamesAndNotesReachTheSettingsFileAsEdited)
         ASSERT_TRUE(driverForeground(editor));
         ASSERT_TRUE(driverWaitFor([&] { return driverFocus(editor) == control(editor, IDC_DEVNOTE_NAME); }));
         ASSERT_TRUE(driverType("Lobby"));
-        ASSERT_TRUE(driverWaitText(control(editor, IDC_DEVNOTE_NAME), "Lobby[Unknown Device]"));
+        ASSERT_TRUE(driverWaitText(control(editor, IDC_DEVNOTE_NAME), "Lobby[Unknown Device]"))
+            << driverText(control(editor, IDC_DEVNOTE_NAME)) << "; the focus: " << driverClassName(driverFocus(editor))
+            << " " << driverControlId(driverFocus(editor));
         ASSERT_TRUE(byCloseBox ? driverClose(editor) : driverClick(control(editor, IDC_DEVNOTE_CANCEL)));
         ASSERT_TRUE(editorGone(editor));
         EXPECT_TRUE(driverWaitFor([&] { return driverIsEnabled(scan); }));
