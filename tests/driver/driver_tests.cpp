@@ -173,7 +173,8 @@ TEST_F(DriverTest, UserActionsReachTheProgram) {
 
 TEST_F(DriverTest, ReadsAProgramThatWasBusyOnceItIsFree) {
     // The program keeps its thread from its messages for over five seconds; a
-    // reading taken then waits for the thread, and the click after it lands.
+    // reading taken then waits for the thread and gets its answer, given once
+    // the click's work is done.
     HANDLE longBusy = OpenEventA(SYNCHRONIZE, FALSE, (targetBusyEvent + std::to_string(proc.pid())).c_str());
     ASSERT_NE(longBusy, nullptr);
     ASSERT_TRUE(driverClick(ctl(targetBusy)));
