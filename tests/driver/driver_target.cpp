@@ -163,6 +163,26 @@ void notify(HWND wnd, const NMHDR* hdr) {
     }
 }
 
+// Which of Shift, Ctrl and Alt (DriverModifier's bits) the thread's key
+// state holds down as it takes a key, and whether the key after a modifier
+// was already queued as the modifier was taken: a press that reaches the
+// program whole.
+void keyTaken(HWND wnd, WPARAM key) {
+    static const int modifierKeys[] = {VK_SHIFT, VK_CONTROL, VK_MENU};
+    static bool split = false;
+    int held = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (static_cast<int>(key) == modifierKeys[i]) {
+            MSG next;
+            split = !PeekMessageA(&next, nullptr, WM_KEYUP, WM_KEYUP, PM_NOREMOVE);
+            return;
+        }
+        if (GetKeyState(modifierKeys[i]) < 0) held |= 1 << i;
+    }
+    status(wnd, split ? "split %d" : "held %d", held);
+    split = false;
+}
+
 int exitCode = 0;
 
 LRESULT CALLBACK windowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -196,6 +216,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     ShowWindow(wnd, show);
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_KEYDOWN) keyTaken(wnd, msg.wParam);
         // Tab, Shift+Tab, Return and Escape behave as in a dialog.
         if (IsDialogMessageA(wnd, &msg)) continue;
         TranslateMessage(&msg);

@@ -234,6 +234,21 @@ TEST_F(DriverTest, KeysReachTheFocusedControl) {
     }
 }
 
+TEST_F(DriverTest, AKeyAndItsModifiersReachTheProgramTogether) {
+    // The program takes each key sent with Ctrl while Ctrl is down, and the
+    // key is already queued when it takes the Ctrl: nothing it does can come
+    // between the two, not even a focus event that lets go of the keys.
+    ASSERT_TRUE(driverForeground(top));
+    ASSERT_TRUE(driverWaitFor([this] { return driverFocus(top) == ctl(targetEdit); }));
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(driverSetText(ctl(targetStatus), ""));
+        ASSERT_TRUE(driverKey('Q', driverCtrl));
+        ASSERT_TRUE(driverWaitFor([this] { return !driverText(ctl(targetStatus)).empty(); }));
+        ASSERT_EQ(driverText(ctl(targetStatus)), "held 2");
+    }
+}
+
 TEST_F(DriverTest, ClosingEndsTheProgramWithItsExitCode) {
     EXPECT_EQ(driverWaitExit(proc, 100), driverNoExit);
     ASSERT_TRUE(driverClose(top));

@@ -751,6 +751,40 @@ bool driverForeground(HWND top, DWORD timeoutMs) {
         timeoutMs);
 }
 
+namespace {
+
+// The thread of the foreground window, stopped until the object goes; none
+// when that window is the driver's own.
+class ForegroundThreadHeld {
+public:
+    ForegroundThreadHeld() {
+        DWORD pid = 0;
+        const DWORD tid = GetWindowThreadProcessId(GetForegroundWindow(), &pid);
+        if (!tid || pid == GetCurrentProcessId()) return;
+        thread_ = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, tid);
+        if (thread_ && SuspendThread(thread_) == static_cast<DWORD>(-1)) {
+            CloseHandle(thread_);
+            thread_ = nullptr;
+        }
+        // The thread has stopped once its context can be read.
+        CONTEXT context{};
+        context.ContextFlags = CONTEXT_CONTROL;
+        if (thread_) GetThreadContext(thread_, &context);
+    }
+    ~ForegroundThreadHeld() {
+        if (!thread_) return;
+        ResumeThread(thread_);
+        CloseHandle(thread_);
+    }
+    ForegroundThreadHeld(const ForegroundThreadHeld&) = delete;
+    ForegroundThreadHeld& operator=(const ForegroundThreadHeld&) = delete;
+
+private:
+    HANDLE thread_ = nullptr;
+};
+
+}  // namespace
+
 bool driverKey(WORD vk, unsigned modifiers) {
     static const WORD modifierKeys[] = {VK_SHIFT, VK_CONTROL, VK_MENU};  // bit order of DriverModifier
     std::vector<INPUT> inputs;
@@ -760,6 +794,14 @@ bool driverKey(WORD vk, unsigned modifiers) {
     inputs.push_back(keyInput(vk, true));
     for (int i = 2; i >= 0; --i)
         if (modifiers & (1u << i)) inputs.push_back(keyInput(modifierKeys[i], true));
+    // A press with Shift, Ctrl or Alt reaches the program whole: its thread
+    // waits while the keys are queued one by one. The driver's keys are held
+    // by Wine alone, never by the X server, and when a window gets the X
+    // keyboard focus Wine lets go of every key that the X server does not
+    // hold. A program that took that focus event between the modifier and
+    // the key would take the key without the modifier.
+    std::optional<ForegroundThreadHeld> held;
+    if (modifiers) held.emplace();
     return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
 }
 
