@@ -67,9 +67,13 @@ _soft, _hard = resource.getrlimit(resource.RLIMIT_NOFILE)
 resource.setrlimit(resource.RLIMIT_NOFILE, (max(_soft, min(4096, _hard)), _hard))
 
 
+def drive_run(*args, timeout=START_WAIT + 30):
+    return subprocess.run([WINE_RUN, TWDRIVE] + [str(a) for a in args], capture_output=True, text=True,
+                          timeout=timeout)
+
+
 def drive(*args, timeout=START_WAIT + 30):
-    r = subprocess.run([WINE_RUN, TWDRIVE] + [str(a) for a in args], capture_output=True, text=True,
-                       timeout=timeout)
+    r = drive_run(*args, timeout=timeout)
     return r.returncode, r.stdout.rstrip("\r\n")
 
 
@@ -125,11 +129,14 @@ class Server:
         # Right after a server of a thousand sessions was ended, the wineserver
         # may take longer than WAIT to let the new window answer.
         expected = status or "LAN IP: 127.0.0.1  Port %d (%s)" % (self.port, socket.gethostname())
-        rc, _ = drive("wait-text", self.window, STATUS, expected, START_WAIT * 1000)
-        if rc != 0:
+        waited = time.time()
+        r = drive_run("wait-text", self.window, STATUS, expected, START_WAIT * 1000)
+        if r.returncode != 0:
+            waited = time.time() - waited
             shown = drive("text", self.window, STATUS)[1]
             self.kill()
-            raise AssertionError("status line %r, expected %r" % (shown, expected))
+            raise AssertionError("status line %r, expected %r; the wait for it ended with %d after %.1f s, "
+                                 "saying %r" % (shown, expected, r.returncode, waited, r.stderr[-2000:]))
 
     def windows_path(self, name):
         """The file's path as the server sees it (Wine's drive Z: is /)."""
