@@ -322,7 +322,12 @@ TEST_F(DriverTest, CommandLineFrontEnd) {
         const std::string args = expand(step.args);
         SCOPED_TRACE(args);
         DriverProcess cli = driverStart(quoted(driverBinPath("twdrive.exe")) + " " + args, {}, outputFile);
-        ASSERT_TRUE(cli) << "not started, error " << GetLastError();
+        if (!cli) {
+            const DWORD error = GetLastError();
+            std::ifstream said(outputFile);
+            FAIL() << "not started, error " << error << "; it printed: "
+                   << std::string(std::istreambuf_iterator<char>(said), {});
+        }
         EXPECT_EQ(driverWaitExit(cli, 30000), step.exit);
         std::ifstream in(outputFile);
         const std::string output(std::istreambuf_iterator<char>(in), {});

@@ -136,7 +136,8 @@ class Server:
             shown = drive("text", self.window, STATUS)[1]
             self.kill()
             raise AssertionError("status line %r, expected %r; the wait for it ended with %d after %.1f s, "
-                                 "saying %r" % (shown, expected, r.returncode, waited, r.stderr[-2000:]))
+                                 "printing %r and %r" % (shown, expected, r.returncode, waited, r.stdout[-2000:],
+                                                         r.stderr[-2000:]))
 
     def windows_path(self, name):
         """The file's path as the server sees it (Wine's drive Z: is /)."""
