@@ -129,10 +129,10 @@ class Server:
         # Right after a server of a thousand sessions was ended, the wineserver
         # may take longer than WAIT to let the new window answer.
         expected = status or "LAN IP: 127.0.0.1  Port %d (%s)" % (self.port, socket.gethostname())
-        waited = time.time()
+        started = time.time()
         r = drive_run("wait-text", self.window, STATUS, expected, START_WAIT * 1000)
         if r.returncode != 0:
-            waited = time.time() - waited
+            waited = time.time() - started
             shown = drive("text", self.window, STATUS)[1]
             self.kill()
             raise AssertionError("status line %r, expected %r; the wait for it ended with %d after %.1f s, "
