@@ -5,8 +5,10 @@ header names, and the small helpers that the tests of the real programs share.
 The tests add the tests folder to sys.path and import this module.
 """
 import csv
+import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -68,11 +70,22 @@ def header_ids(path):
     return {name: int(value) if value.isdigit() else known[value] for name, value in pairs}
 
 
+def kill_program(proc):
+    """Ends a program started through wine-run, its Wine process too. wine-run
+    becomes timeout, which leads a process group of its own with the program
+    in it: killed alone, timeout would leave the program and its windows on
+    the desktop for every later case of the run."""
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:  # timeout has not made its group yet
+        proc.kill()
+    proc.wait()
+
+
 def exit_code(proc, seconds):
     """The program's exit code; None when it had to be killed after the seconds."""
     try:
         return proc.wait(timeout=seconds)
     except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
+        kill_program(proc)
         return None

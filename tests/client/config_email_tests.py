@@ -141,8 +141,13 @@ class TestEmailTests(unittest.TestCase):
             self.assertEqual(rc, 0, "no dialog")
             page = [c[0] for c in children(dialog) if c[2].startswith(EMAIL_PAGE_CLASS)][0]
             # The focus starts on Ok: on past Cancel to the tabs, and one to the right.
+            focus = drive("focus", dialog)[1]
             self.assertEqual(drive("keys", dialog, "TAB", "TAB", "RIGHT")[0], 0)
-            self.assertTrue(wait_for(lambda: drive("state", page, SEND_TEST)[1] == "enabled visible", 10))
+            if not wait_for(lambda: drive("state", page, SEND_TEST)[1] == "enabled visible", 10):
+                self.fail("the Email page did not come: the focus was on %r before the keys and is on %r now; "
+                          "Send Test is %r; the windows shown: %r" % (focus, drive("focus", dialog)[1],
+                                                                      drive("state", page, SEND_TEST)[1],
+                                                                      drive("windows")[1]))
 
             for ident, text in ((SERVER, "127.0.0.1"), (FROM, mail.SENDER), (USER, mail.USER),
                                 (PASSWORD, mail.PASSWORD)):

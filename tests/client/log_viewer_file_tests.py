@@ -22,7 +22,7 @@ import unittest
 
 SOURCE, BUILD = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.join(SOURCE, "tests"))
-from test_files import LOG_HEADER, header_ids, log_rows, program_folder  # noqa: E402
+from test_files import LOG_HEADER, header_ids, kill_program, log_rows, program_folder  # noqa: E402
 
 WINE_RUN = os.path.join(SOURCE, "tests", "harness", "wine-run")
 TWDRIVE = os.path.join(BUILD, "bin", "twdrive.exe")
@@ -146,8 +146,7 @@ class Program:
         try:
             self.proc.wait(timeout=WAIT)
         except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+            kill_program(self.proc)
 
 
 def mount(*args):
@@ -189,7 +188,9 @@ class FailureBoxes(unittest.TestCase):
             self.assertEqual(program.box("Clear Log File"),
                              ("Are you sure you wish to clear the log file?", ["Yes", "No", "Cancel"]))
             program.answer("Clear Log File", YES)
-            self.assertTrue(wait_for(lambda: os.path.exists(program.log) and read(program.log) == HEADER))
+            if not wait_for(lambda: os.path.exists(program.log) and read(program.log) == HEADER):
+                self.fail("the log is %r after Yes; the windows shown: %r" % (
+                    read(program.log) if os.path.exists(program.log) else None, drive("windows")[1]))
             # Clear Log is done at once, and is no change to lose: Esc closes without asking.
             must("keys", program.viewer, "ESCAPE")
             self.assertTrue(program.viewer_gone())
