@@ -12,11 +12,16 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 SOURCE, BUILD, PRODUCT_BIN = sys.argv[1:4]
 HOST_ARCH = os.path.join(SOURCE, "tests", "harness", "host-arch")
 WINE32_LOADER = "/usr/lib/wine/wine"
+WINE_LOADER = os.environ.get("WINELOADER") or "wine"
+TWDRIVE = os.path.join(BUILD, "bin", "twdrive.exe")
+SHARED_USER_DATA = 0x7FFE0000
+ADDR_NO_RANDOMIZE = 0x0040000
 
 I386, AMD64 = 0x014C, 0x8664
 PE32, PE32_PLUS = 0x10B, 0x20B
@@ -112,6 +117,33 @@ class Programs(unittest.TestCase):
                 machine, _, magic, subsystem = pe_header(os.path.join(BUILD, "bin", exe))
                 self.assertEqual((machine, magic), (AMD64, PE32_PLUS) if arch == "64" else (I386, PE32))
                 self.assertEqual(subsystem, SUBSYSTEM_WINDOWS_GUI)
+
+
+class Sandbox(unittest.TestCase):
+    def test_a_wine_process_keeps_its_heap_below_the_shared_user_data(self):
+        # A driver that waits for a window that never comes, looked at while it waits.
+        proc = subprocess.Popen([WINE_LOADER, TWDRIVE, "wait-window", "NO SUCH CLASS:", "60000"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            maps = ""
+            deadline = time.time() + 60
+            # The loader starts again once before Wine's own code is mapped.
+            while "ntdll.so" not in maps and proc.poll() is None and time.time() < deadline:
+                time.sleep(0.1)
+                with open("/proc/%d/maps" % proc.pid) as f:
+                    maps = f.read()
+            with open("/proc/%d/personality" % proc.pid) as f:
+                personality = int(f.read(), 16)
+        finally:
+            proc.kill()
+            proc.wait()
+        self.assertIn("ntdll.so", maps, "the driver ended before Wine was loaded")
+        heap = [line.split()[0].split("-") for line in maps.splitlines() if line.endswith("[heap]")]
+        self.assertTrue(heap, maps)
+        start, end = int(heap[0][0], 16), int(heap[-1][1], 16)
+        self.assertLessEqual(end, SHARED_USER_DATA, "heap %x-%x" % (start, end))
+        if pe_header(TWDRIVE)[0] == AMD64:
+            self.assertTrue(personality & ADDR_NO_RANDOMIZE, "personality %x" % personality)
 
 
 if __name__ == "__main__":
