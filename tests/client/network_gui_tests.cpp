@@ -194,16 +194,19 @@ bool countsAfresh(HWND scan)
 // the items lie at about 15, 43 and 85 per cent of its height.
 constexpr double kMenuPing = 0.15, kMenuEdit = 0.43, kMenuUseSelected = 0.85;
 
-bool chooseFromMenu(const Program& prog, HWND scan, double item)
+// The step that failed, or "" once the item was chosen.
+std::string chooseFromMenu(const Program& prog, HWND scan, double item)
 {
     HWND list = control(scan, IDC_NETSCAN_LIST);
     RECT r{};
     if (!driverForeground(scan) || !GetWindowRect(list, &r))
-        return false;
+        return "the scan window did not come to the front";
     const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     driverMouseMove(at);
     PostMessageA(scan, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(at.x, at.y));
     HWND menu = driverWaitWindow(prog.p.pid(), kMenuClass, "", kWait);
+    if (!menu)
+        return "no menu came";
     // A click before the menu tracks the mouse would be lost.
     auto tracking = [&] {
         GUITHREADINFO info{};
@@ -212,10 +215,19 @@ bool chooseFromMenu(const Program& prog, HWND scan, double item)
                info.hwndCapture == menu;
     };
     RECT m{};
-    if (!menu || !driverWaitFor(tracking) || !GetWindowRect(menu, &m))
-        return false;
+    if (!driverWaitFor(tracking) || !GetWindowRect(menu, &m))
+        return "the menu did not track the mouse";
     const POINT on{(m.left + m.right) / 2, m.top + static_cast<LONG>((m.bottom - m.top) * item)};
-    return driverMouseClick(on) && driverWaitFor([&] { return !IsWindowVisible(menu); });
+    if (!driverMouseClick(on))
+        return "the click could not be sent";
+    if (!driverWaitFor([&] { return !IsWindowVisible(menu); })) {
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        return "the menu at " + std::to_string(m.left) + "," + std::to_string(m.top) + " stayed after a click at " +
+               std::to_string(on.x) + "," + std::to_string(on.y) + "; the pointer is at " +
+               std::to_string(cursor.x) + "," + std::to_string(cursor.y);
+    }
+    return "";
 }
 
 // The program's windows, for a failure's message.
@@ -392,7 +404,7 @@ TEST_F(NetworkScan, PingBoxesAndUseSelected)
     const Device& nas = deviceNamed("fake-nas.test");
     ASSERT_TRUE(driverListViewClickRow(list, rowOf(list, nas.ip)));
     ASSERT_TRUE(driverWaitFor([&] { return driverListViewSelectionMark(list) == rowOf(list, nas.ip); }));
-    ASSERT_TRUE(chooseFromMenu(prog, scan, kMenuPing));
+    ASSERT_EQ(chooseFromMenu(prog, scan, kMenuPing), "");
     std::string text = takeBox(prog.p, "Results for Ping Test to " + nas.ip);
     ASSERT_FALSE(text.empty()) << windowsOf(prog);
     const std::string head = "Pinging " + nas.ip + "\r\nStatus: Success\r\nTime: ";
@@ -408,7 +420,7 @@ TEST_F(NetworkScan, PingBoxesAndUseSelected)
     const Device& silent = silentDevice();
     ASSERT_TRUE(driverListViewClickRow(list, rowOf(list, silent.ip)));
     ASSERT_TRUE(driverWaitFor([&] { return driverListViewSelectionMark(list) == rowOf(list, silent.ip); }));
-    ASSERT_TRUE(chooseFromMenu(prog, scan, kMenuPing));
+    ASSERT_EQ(chooseFromMenu(prog, scan, kMenuPing), "");
     EXPECT_EQ(takeBox(prog.p, "Results for Ping Test to " + silent.ip),
               "Pinging " + silent.ip + "\r\nStatus: Req timed out (Error Code:11010)\r\nTime: 1000 ms");
 
@@ -416,7 +428,7 @@ TEST_F(NetworkScan, PingBoxesAndUseSelected)
     const Device& printer = deviceNamed("fake-printer.test");
     ASSERT_TRUE(driverListViewClickRow(list, rowOf(list, printer.ip)));
     ASSERT_TRUE(driverWaitFor([&] { return driverListViewSelectionMark(list) == rowOf(list, printer.ip); }));
-    ASSERT_TRUE(chooseFromMenu(prog, scan, kMenuUseSelected));
+    ASSERT_EQ(chooseFromMenu(prog, scan, kMenuUseSelected), "");
     EXPECT_TRUE(driverWaitText(control(prog.main, IDC_MAIN_TARGET), printer.ip));
 }
 
@@ -452,7 +464,7 @@ TEST_F(NetworkScan, NamesAndNotesReachTheSettingsFileAsEdited)
     // takes 180; then a note in quotes, which stay.
     ASSERT_TRUE(driverListViewClickRow(list, rowOf(list, silent.ip)));
     ASSERT_TRUE(driverWaitFor([&] { return driverListViewSelection(list) == std::vector<int>{rowOf(list, silent.ip)}; }));
-    ASSERT_TRUE(chooseFromMenu(prog, scan, kMenuEdit));
+    ASSERT_EQ(chooseFromMenu(prog, scan, kMenuEdit), "");
     editor = waitEditor(prog);
     ASSERT_NE(editor, nullptr);
     note = control(editor, IDC_DEVNOTE_NOTE);
@@ -630,7 +642,7 @@ TEST(NetworkScanNotWritable, ReadsNoNamesAndRefusesEditing)
     EXPECT_EQ(takeBox(prog.p, "Editing not allowed."), "Your settings file is not currently writable.");
     ASSERT_TRUE(driverListViewClickRow(list, rowOf(list, printer.ip)));
     ASSERT_TRUE(driverWaitFor([&] { return !driverListViewSelection(list).empty(); }));
-    ASSERT_TRUE(chooseFromMenu(prog, scan, kMenuEdit));
+    ASSERT_EQ(chooseFromMenu(prog, scan, kMenuEdit), "");
     EXPECT_EQ(takeBox(prog.p, "Editing not allowed."), "Your settings file is not currently writable.");
     EXPECT_EQ(driverFindWindow(prog.p.pid(), kEditorClass), nullptr);
     EXPECT_EQ(readFile(prog.in.ini()), file);

@@ -877,13 +877,23 @@ bool driverAfterPosted(HWND edit, DWORD timeoutMs) {
            driverWaitFor([&] { return sendTo(edit, EM_GETSEL).value_or(-1) == MAKELONG(mark, mark); }, timeoutMs);
 }
 
-bool driverMouseMove(POINT screen) {
+namespace {
+
+// The pointer moved to a point of the screen, with the buttons given pressed or let go there.
+INPUT mouseInput(POINT screen, DWORD buttons) {
     INPUT in{};
     in.type = INPUT_MOUSE;
     // Absolute positions run from 0 to 65535 across the primary screen.
     in.mi.dx = MulDiv(screen.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
     in.mi.dy = MulDiv(screen.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
+    return in;
+}
+
+}  // namespace
+
+bool driverMouseMove(POINT screen) {
+    INPUT in = mouseInput(screen, 0);
     return SendInput(1, &in, sizeof in) == 1;
 }
 
@@ -929,12 +939,14 @@ bool driverWaitThreadEnd(DWORD threadId, DWORD timeoutMs) {
 }
 
 bool driverMouseClick(POINT screen) {
-    if (!driverMouseMove(screen)) return false;
-    INPUT in[2]{};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    return SendInput(2, in, sizeof in[0]) == 2;
+    // The press and the release each carry the point. Each move of ours also
+    // moves the X pointer, and a program hears of that from the X server, as
+    // a move or as the pointer entering a window just shown under it, in its
+    // own time: one it took between our move and a press without a point
+    // would put the press back where the pointer had been before.
+    INPUT in[3] = {mouseInput(screen, 0), mouseInput(screen, MOUSEEVENTF_LEFTDOWN),
+                   mouseInput(screen, MOUSEEVENTF_LEFTUP)};
+    return SendInput(3, in, sizeof in[0]) == 3;
 }
 
 std::string driverWaitToolTip(DWORD pid, DWORD timeoutMs) {
