@@ -69,17 +69,23 @@ def wine_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
-def drive(*args, timeout=WAIT + 30):
+def drive_run(*args, timeout=WAIT + 30):
     r = subprocess.run([LOADER, TWDRIVE] + [str(a) for a in args], capture_output=True, timeout=timeout)
-    return r.returncode, r.stdout.decode("latin-1").replace("\r", "").rstrip("\n")
+    return r.returncode, r.stdout.decode("latin-1").replace("\r", "").rstrip("\n"), r.stderr.decode("latin-1")
+
+
+def drive(*args, timeout=WAIT + 30):
+    return drive_run(*args, timeout=timeout)[:2]
 
 
 def must(*args, timeout=WAIT + 30):
-    rc, out = drive(*args, timeout=timeout)
+    started = time.time()
+    rc, out, err = drive_run(*args, timeout=timeout)
     if rc != 0:
-        # What was on the screen then: the window that went, or a box that came.
-        raise AssertionError("twdrive %s: exit %d; the windows shown: %r" % (
-            " ".join(map(str, args)), rc, drive("windows")[1]))
+        # What was on the screen then: the window that went, or a box that came;
+        # and what the driver, or Wine for it, printed.
+        raise AssertionError("twdrive %s: exit %d after %.1f s, printing %r and %r; the windows shown: %r" % (
+            " ".join(map(str, args)), rc, time.time() - started, out[-2000:], err[-2000:], drive("windows")[1]))
     return out
 
 
@@ -111,7 +117,12 @@ class Program:
         self.proc = subprocess.Popen([WINE_RUN, os.path.join(folder, "Tarnwell.exe")] + list(args), cwd=folder,
                                      env=dict(os.environ, TW_TIMEOUT=str(WAIT * 5)),
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.main = must("wait-window", MAIN_CLASS, WAIT * 1000)
+        rc, self.main = drive("wait-window", MAIN_CLASS, WAIT * 1000)
+        if rc != 0:
+            ended = self.proc.poll()
+            kill_program(self.proc)
+            raise AssertionError("no main window came; the program %s; the windows shown: %r" % (
+                "still ran" if ended is None else "ended with %d" % ended, drive("windows")[1]))
         self.viewer = None
 
     def open_viewer(self):
