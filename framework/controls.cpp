@@ -155,19 +155,31 @@ int comboGetCount(HWND c) { return IsWindow(c) ? static_cast<int>(SendMessageA(c
 int comboGetCurSel(HWND c) { return IsWindow(c) ? static_cast<int>(SendMessageA(c, CB_GETCURSEL, 0, 0)) : -1; }
 int comboSetCurSel(HWND c, int i) { return IsWindow(c) ? static_cast<int>(comboSetCurSelRaw(c, i)) : -1; }
 
-// Item text of a combo or list box: length first, then the text.
+// Item text of a combo or list box: length first, then the text. Wine hands
+// an item's text between an ANSI subclass and the Unicode control through a
+// buffer of 512 characters on its own stack, so a longer item (a long target,
+// a trace line that names it) overran that buffer. The item is asked of the
+// class's own Unicode procedure, past any subclass, and made ANSI here.
 static std::string itemText(HWND w, UINT lenMsg, UINT textMsg, int index, LRESULT errorValue)
 {
     if (!IsWindow(w))
         return "";
-    LRESULT len = SendMessageA(w, lenMsg, static_cast<WPARAM>(index), 0);
+    const auto own = reinterpret_cast<WNDPROC>(GetClassLongPtrW(w, GCLP_WNDPROC));
+    if (!own)
+        return "";
+    auto ask = [&](UINT msg, LPARAM lp) { return CallWindowProcW(own, w, msg, static_cast<WPARAM>(index), lp); };
+    LRESULT len = ask(lenMsg, 0);
     if (len == errorValue || len <= 0)
         return "";
-    std::vector<char> buf(static_cast<std::size_t>(len) + 1, '\0');
-    LRESULT got = SendMessageA(w, textMsg, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buf.data()));
-    if (got == errorValue)
+    std::vector<wchar_t> wide(static_cast<std::size_t>(len) + 1, L'\0');
+    LRESULT got = ask(textMsg, reinterpret_cast<LPARAM>(wide.data()));
+    if (got == errorValue || got <= 0)
         return "";
-    std::string s(buf.data(), strnlen(buf.data(), buf.size()));
+    const int chars = static_cast<int>(wcsnlen(wide.data(), wide.size()));
+    int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), chars, nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+    if (bytes > 0)
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), chars, s.data(), bytes, nullptr, nullptr);
     return s;
 }
 

@@ -151,6 +151,40 @@ bool fileAppendOpen(const std::string& path)
     return true;
 }
 
+DWORD fileAppendWhole(const std::string& path, std::string_view text, DWORD heldWaitMs, void (*between)())
+{
+    const ULONGLONG until = GetTickCount64() + heldWaitMs;
+    HANDLE f;
+    for (DWORD pause = 10;; pause = pause < 200 ? pause * 2 : 250) {
+        f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (f != INVALID_HANDLE_VALUE)
+            break;
+        DWORD error = GetLastError();
+        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+        if (!held || GetTickCount64() >= until)
+            return error ? error : ERROR_GEN_FAILURE;
+        if (between)
+            between();
+        Sleep(pause);
+    }
+    DWORD error = 0;
+    LARGE_INTEGER end{};
+    if (!SetFilePointerEx(f, LARGE_INTEGER{}, &end, FILE_END)) {
+        error = GetLastError();
+    } else {
+        DWORD written = 0;
+        const BOOL ok = WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        if (!ok || written != text.size()) {
+            error = ok ? ERROR_DISK_FULL : GetLastError();
+            // A short write leaves part of the text: the file ends where it began.
+            if (SetFilePointerEx(f, end, nullptr, FILE_BEGIN))
+                SetEndOfFile(f);
+        }
+    }
+    CloseHandle(f);
+    return error;
+}
+
 bool fileReplaceWhole(const std::string& path, const std::string& content)
 {
     // The file must take a write of its own, as it would be written in place.

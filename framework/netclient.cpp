@@ -69,6 +69,10 @@ int openConnection(const std::string& host, int port, int waitMs, ULONGLONG dead
     to.sin_port = htons(static_cast<u_short>(port));
     to.sin_addr.s_addr = inet_addr(host.c_str());
     if (to.sin_addr.s_addr == INADDR_NONE) {
+        // No name longer than a DNS name can be is handed to the resolver:
+        // such a host cannot be found.
+        if (host.size() > kHostNameMost)
+            return 57;
         hostent* he = host.empty() ? nullptr : gethostbyname(host.c_str());
         if (!he || he->h_addrtype != AF_INET || !he->h_addr_list[0])
             return 57;

@@ -8,10 +8,13 @@
 #include <string>
 #include <string_view>
 
+// The longest host name there can be: that of a DNS name.
+inline constexpr std::size_t kHostNameMost = 253;
+
 // Connects to host:port over TCP with every later send and receive waiting
 // at most waitMs (the connect itself takes the system's time). 0 and the
 // socket, or the error number of the failed step: 57 for a name that does
-// not resolve or a port outside 1 to 65535.
+// not resolve (or is longer than kHostNameMost) or a port outside 1 to 65535.
 int tcpOpen(const std::string& host, int port, int waitMs, SOCKET& out);
 
 // A moment by which a whole exchange must be over, in GetTickCount64's

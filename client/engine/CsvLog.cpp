@@ -7,10 +7,13 @@
 #include "TestState.h"
 
 #include "controls.h"
+#include "form.h"
 #include "fw_base.h"
 #include "inifile.h"
 
 #include <windows.h>
+
+int logFailedNumber = 0;
 
 LogRecord logRecordFromFields(const std::string& status, const std::string& notes)
 {
@@ -41,20 +44,17 @@ LogRecord logRecordFromFields(const std::string& status, const std::string& note
 void logAppendResult(const std::string& status, const std::string& notes)
 {
     const std::string row = logRecordRow(logRecordFromFields(status, notes));
-    HANDLE f = CreateFileA(logFilePath.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    DWORD written = 0;
-    bool ok = f != INVALID_HANDLE_VALUE &&
-              WriteFile(f, row.data(), static_cast<DWORD>(row.size()), &written, nullptr) && written == row.size();
-    DWORD error = ok ? 0 : GetLastError();
-    if (f != INVALID_HANDLE_VALUE)
-        CloseHandle(f);
-    if (ok)
+    // Another run's row, or a program showing the log, may hold it for a moment.
+    const DWORD error = fileAppendWhole(logFilePath, row, kLogHeldWaitMs, [] { pumpMessages(); });
+    if (error == 0)
         return;
-    // A row that is lost is told in the status line and the debug trace.
-    const std::string text = "Error writing to log file..." + errorNumberAndText(errorNumberFromSystem(error));
+    // A row that is lost is told in the status line and the debug trace, and
+    // ends an unattended run with its error number.
+    const int number = errorNumberFromSystem(error);
+    const std::string text = "Error writing to log file..." + errorNumberAndText(number);
     OutputDebugStringA((text + " " + logFilePath + "\r\n").c_str());
     editSetText(mainStatusField, text);
+    logFailedNumber = number;
 }
 
 void logCurrentResults()

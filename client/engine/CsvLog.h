@@ -8,8 +8,15 @@
 
 #include <string>
 
-// Appends one row of the shown results to the log, with the given status
-// and notes; a log that cannot be opened loses the row.
+// How long a row waits for a log that another program holds.
+inline constexpr DWORD kLogHeldWaitMs = 10000;
+// The error number of the last row that could not be written since the test
+// run's Start: set by logAppendResult, cleared and read by the test run.
+extern int logFailedNumber;
+
+// Appends one row of the shown results to the log, whole or not at all, with
+// the given status and notes; a row that cannot be written is told in the
+// status line and in logFailedNumber.
 void logAppendResult(const std::string& status, const std::string& notes);
 // The Log button: the shown results with the result kind as their status.
 void logCurrentResults();

@@ -24,8 +24,8 @@
 
 #include <commctrl.h>
 
-#include <cstdlib>
 #include <ctime>
+#include <random>
 #include <vector>
 
 int testRunFailedStatus = 0;
@@ -303,19 +303,56 @@ void deleteTestFiles()
         DeleteFileA(testFileName(i).c_str());
 }
 
-// The file step of a folder pass: testFilesTouch that, when it fails and the
-// test files are deleted after a test, takes away the files this step made
-// (a full disk can leave an empty file even where the open failed).
-int testFilesCreate()
+constexpr int kPrefixFirst = 100, kPrefixCount = 900;  // the prefixes' numbers: 100 to 999
+
+// The number that a Start's first try of the test files' prefix takes. The
+// draw is seeded with more than the second, so that runs started together (on
+// one computer, or on several that test one share) seldom draw the same one.
+int testPrefixDraw()
 {
-    std::vector<bool> existed(static_cast<std::size_t>(streamCount) + 1);
-    for (int i = 1; i <= streamCount; ++i)
-        existed[static_cast<std::size_t>(i)] = fileExists(testFileName(i));
-    int number = testFilesTouch(true);
-    if (number && testSettings.DeleteTestFile == 1)
-        for (int i = 1; i <= streamCount; ++i)
-            if (!existed[static_cast<std::size_t>(i)])
+    static std::mt19937 draw = [] {
+        LARGE_INTEGER counter{};
+        QueryPerformanceCounter(&counter);
+        std::seed_seq seed{static_cast<unsigned>(std::time(nullptr)), static_cast<unsigned>(GetTickCount()),
+                           static_cast<unsigned>(GetCurrentProcessId()), static_cast<unsigned>(counter.LowPart)};
+        return std::mt19937(seed);
+    }();
+    return std::uniform_int_distribution<int>(kPrefixFirst, kPrefixFirst + kPrefixCount - 1)(draw);
+}
+
+// The file step of a folder pass whose files are not there yet. Each stream's
+// test file is created only where no file of that name exists, so that no
+// run takes another's files: when one exists, the files made so far go and
+// the next prefix is tried, from the drawn one on, "TWL_100_" after
+// "TWL_999_". The error number of the first failure, 0 when all were made. A
+// failure of another kind deletes the files this step made when test files
+// are deleted after a test (a full disk can leave an empty file even where
+// the create failed).
+int testFilesCreate(const std::string& folder)
+{
+    const int first = testPrefixDraw();
+    DWORD rc = 0;
+    int stream = 1;
+    for (int step = 0; step < kPrefixCount; ++step) {
+        const int number = kPrefixFirst + (first - kPrefixFirst + step) % kPrefixCount;
+        testTarget = folder + "\\TWL_" + std::to_string(number) + "_";
+        for (stream = 1; stream <= streamCount; ++stream) {
+            rc = testFileOpenAs(stream, CREATE_NEW);
+            testFileClose(stream);
+            if (rc)
+                break;
+        }
+        if (rc == 0)
+            return 0;
+        const bool taken = rc == ERROR_FILE_EXISTS || rc == ERROR_ALREADY_EXISTS;
+        if (taken || testSettings.DeleteTestFile == 1)
+            for (int i = 1; i < stream + (taken ? 0 : 1); ++i)
                 DeleteFileA(testFileName(i).c_str());
+        if (!taken)
+            break;
+    }
+    const int number = errorNumberFromSystem(rc);
+    debugTrace(traceTestFileErrorLine(true, testFileName(stream), stream, number));
     return number;
 }
 
@@ -426,8 +463,15 @@ bool passFailedEarly(int status)
     return false;
 }
 
+// A folder test's files over the passes of one Start.
+struct FolderFiles {
+    bool prefixBuilt = false;
+    bool kept = false;   // the last pass left its files in place (Delete Test File off)
+    std::string folder;  // the target folder, without a trailing "\\"
+};
+
 // One pass; true when the Start may go on to another.
-bool runPass(bool& prefixBuilt)
+bool runPass(FolderFiles& files)
 {
     testStatus = TestCompleted;
     writeChunksDone = 0;
@@ -453,16 +497,17 @@ bool runPass(bool& prefixBuilt)
             return passFailedEarly(status);
         }
     } else {
-        if (!prefixBuilt) {
-            std::srand(static_cast<unsigned>(std::time(nullptr)));
-            std::string folder = testTarget;
-            while (!folder.empty() && folder.back() == '\\')
-                folder.pop_back();
-            testTarget = folder + "\\TWL_" + std::to_string(100 + std::rand() % 900) + "_";
-            prefixBuilt = true;
+        if (!files.prefixBuilt) {
+            files.folder = testTarget;
+            while (!files.folder.empty() && files.folder.back() == '\\')
+                files.folder.pop_back();
+            files.prefixBuilt = true;
         }
         showStatus("Connecting to Shared Directory...");
-        if (int number = testFilesCreate()) {
+        // A pass after one that kept its files empties them; any other makes new ones.
+        int number = files.kept ? testFilesTouch(true) : testFilesCreate(files.folder);
+        files.kept = number == 0 && testSettings.DeleteTestFile != 1;
+        if (number) {
             int both = 3;
             resultsClearFields(both);
             std::string text = "Error creating test file..." + errorNumberAndText(number);
@@ -553,6 +598,7 @@ LRESULT testRun(HWND)
     testRunning = true;
     testRunFailedStatus = 0;
     emailResultsFailed = 0;
+    logFailedNumber = 0;
     testTarget = targetWithoutHttp(target);
     isServerTest = targetIsServer(target) ? 1 : 0;
     recentTargetsUpdate();
@@ -587,7 +633,7 @@ LRESULT testRun(HWND)
     int both = 3;
     resultsClearFields(both);
 
-    bool prefixBuilt = false;
+    FolderFiles files;
     for (;;) {
         bool goOn;
         if (!portOk) {
@@ -597,7 +643,7 @@ LRESULT testRun(HWND)
             testStatus = TestConnectFailed;
             goOn = passFailedEarly(TestConnectFailed);
         } else {
-            goOn = runPass(prefixBuilt);
+            goOn = runPass(files);
         }
         if (!goOn || testSettings.ContTests == 0 || testStopRequest != 0)
             break;
@@ -616,7 +662,10 @@ LRESULT testRun(HWND)
     SendMessageA(mainToolbar, TB_ENABLEBUTTON, IDC_MAIN_TB_SAVE, TRUE);
     controlSetFocus(mainStartButton);
     testRunning = false;
-    // An alert that never left is a failure, even when every pass completed.
+    // A row that never reached the log, and then an alert that never left,
+    // are failures, even when every pass completed.
+    if (testRunFailedStatus == 0 && logFailedNumber)
+        testRunFailedStatus = logFailedNumber;
     if (testRunFailedStatus == 0 && emailResultsFailed)
         testRunFailedStatus = kEmailFailedExitCode;
     if (testRunCloseRequested && IsWindow(mainWindow))

@@ -206,16 +206,23 @@ long long testPacketBytes()
     return chunksPerPacket > 0 ? static_cast<long long>(chunksPerPacket) * chunkSize : testSettings.PacketSize;
 }
 
-DWORD testFileOpen(int stream)
+DWORD testFileOpenAs(int stream, DWORD disposition)
 {
     testFileClose(stream);
-    HANDLE f = CreateFileA(testFileName(stream).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::string name = testFileName(stream);
+    // A folder whose files' names are longer than the system's paths can be
+    // is a folder that cannot be reached; no such name reaches the system.
+    if (name.size() >= MAX_PATH)
+        return ERROR_PATH_NOT_FOUND;
+    HANDLE f = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
     if (f == INVALID_HANDLE_VALUE)
         return GetLastError() ? GetLastError() : ERROR_GEN_FAILURE;
     streamFiles[stream] = f;
     return 0;
 }
+
+DWORD testFileOpen(int stream) { return testFileOpenAs(stream, OPEN_ALWAYS); }
 
 void testFileClose(int stream)
 {
@@ -268,7 +275,9 @@ DWORD WINAPI testCacheDropThread(LPVOID argument)
 void testCacheDropFile(const std::string& name)
 {
     // Opening without buffering makes the system drop the file's cached data.
-    HANDLE f = CreateFileA(name.substr(0, 255).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+    if (name.size() >= MAX_PATH)
+        return;
+    HANDLE f = CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                            FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (f != INVALID_HANDLE_VALUE)
         CloseHandle(f);

@@ -16,6 +16,9 @@ void testCacheDropFile(const std::string& name);
 // Opens a stream's test file for reading and writing (created when missing,
 // never truncated, not shared); the system's error code on failure.
 DWORD testFileOpen(int stream);
+// The same with the creation disposition given (CREATE_NEW: only where no
+// such file exists yet).
+DWORD testFileOpenAs(int stream, DWORD disposition);
 void testFileClose(int stream);
 void testFilesCloseAll();
 

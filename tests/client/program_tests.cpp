@@ -641,3 +641,201 @@ TEST(TimerProbe, TheWindowAnswersWhileAPhaseWaitsForTheProbe)
     EXPECT_EQ(driverWaitExit(p, kWait), 0);
     removeTree(noSlash(folder));
 }
+
+// ---- long targets, a held or full log, and runs side by side ------------------------
+
+namespace {
+
+// The Status field of every row after the header.
+std::vector<std::string> logStatuses(const std::string& log)
+{
+    std::vector<std::string> statuses;
+    auto rows = logRows(log);
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        statuses.push_back(rows[i].size() == 18 ? rows[i][16] : "(a row of " + std::to_string(rows[i].size()) + " fields)");
+    return statuses;
+}
+
+struct LongTarget {
+    std::string text;
+    long long exitCode;
+    const char* status;
+    const char* box;  // the box a graphical Start shows
+};
+
+// Server names and folders of 300 to 5000 characters, far past what a DNS
+// name (253) or a path (260) can be.
+std::vector<LongTarget> longTargets(const Install& in)
+{
+    std::vector<LongTarget> targets;
+    for (std::size_t length : {300u, 600u, 2000u, 5000u}) {
+        targets.push_back({std::string(length, 'a'), 57, "Error Connecting to Server...",
+                           "Error Opening Channel To TWL Server"});
+        targets.push_back({in.dir + std::string(length - in.dir.size(), 'b'), 7,
+                           "Error creating test file...(76) Path not found", "File Error"});
+    }
+    return targets;
+}
+
+} // namespace
+
+// A target longer than any name or path ends its pass with the error of a
+// server that cannot be found or a folder that cannot be reached, its row and
+// its code: from the command line, from the settings file and typed.
+TEST(LongTargets, EveryLengthEndsWithItsErrorRowAndCode)
+{
+    Install in = install("longtargets");
+    const std::vector<LongTarget> targets = longTargets(in);
+    const std::string log = in.dir + "TWL Log.csv";
+    for (const LongTarget& t : targets) {
+        SCOPED_TRACE(t.text.size());
+        DriverProcess p = start(in, "/D3 (" + t.text + ",0,1000,1,0,1,0,1,0,1)");
+        EXPECT_EQ(driverWaitExit(p, 60000), t.exitCode);
+        auto rows = logRows(log);
+        ASSERT_GE(rows.size(), 2u);
+        ASSERT_EQ(rows.back().size(), 18u);
+        EXPECT_EQ(rows.back()[16], t.status);
+        EXPECT_EQ(upperCase(rows.back()[5]), upperCase(t.text));
+    }
+
+    // Graphical: the longest server from the settings file, with every other
+    // target among the recent ones; then each of those typed and started.
+    DeleteFileA(log.c_str());
+    const std::size_t order[] = {6, 0, 1, 2, 3, 4, 5, 7};
+    std::string saved = "[Default Settings]\r\n";
+    for (std::size_t i = 0; i < std::size(order); ++i)
+        saved += "TestFolder" + (i ? std::to_string(i) : "") + "=" + targets[order[i]].text + "\r\n";
+    writeFile(in.ini(), saved + "Packets=1\r\nPacketSize(KB)=1\r\nLogFile=1\r\n"
+                                "[Registration Information]\r\nVersion=3.5.0\r\n");
+    DriverProcess p = start(in);
+    HWND form = driverWaitWindow(p.pid(), kMainClass, "Tarnwell", kWait);
+    ASSERT_NE(form, nullptr);
+    HWND target = driverFindChild(form, IDC_MAIN_TARGET), status = driverFindChild(form, IDC_MAIN_STATUS);
+    std::vector<std::string> expected;
+    for (std::size_t i : order) {
+        const LongTarget& t = targets[i];
+        SCOPED_TRACE("graphical " + std::to_string(t.text.size()));
+        if (i != order[0]) {
+            ASSERT_TRUE(driverSetText(target, t.text));
+        }
+        ASSERT_TRUE(driverClick(driverFindChild(form, IDC_MAIN_START)));
+        EXPECT_NE(takeBox(p, t.box), "");
+        EXPECT_TRUE(driverWaitText(status, t.status, kWait)) << driverText(status);
+        ASSERT_TRUE(driverWaitFor([&] { return driverIsEnabled(driverFindChild(form, IDC_MAIN_START)); }, kWait));
+        expected.push_back(t.status);
+    }
+    driverClose(form);
+    EXPECT_EQ(driverWaitExit(p, kWait), 0);
+    EXPECT_EQ(logStatuses(log), expected);
+}
+
+// Another program holds the log: the row waits for it for up to 10 s, and a
+// row that still cannot go in ends the run with the log's error number.
+TEST(LogRows, AHeldLogIsWaitedForAndARowLostEndsTheRunWithItsError)
+{
+    Install in = install("heldlog");
+    const std::string folder = noSlash(testTempFolder("twc_heldlog_target"));
+    const std::string log = in.dir + "TWL Log.csv";
+    writeFile(log, kHeaderRow);
+    struct Case {
+        const char* name;
+        bool letGo;  // the log is let go 2 s after the pass has ended, else held to the run's end
+        long long exitCode;
+        std::vector<std::string> statuses;
+    } cases[] = {
+        {"held for a moment", true, 0, {" (Average)"}},
+        {"held past the wait", false, 70, {" (Average)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HANDLE hold = CreateFileA(log.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(hold, INVALID_HANDLE_VALUE);
+        DriverProcess p = start(in, "/D2 (" + folder + ",0,1000000,3,0,0,0,1,0,1)");
+        // The pass ends with its status window; the row is written then.
+        ASSERT_TRUE(driverWaitWindow(p.pid(), kStatusClass, "", 60000));
+        ASSERT_TRUE(driverWaitFor([&] { return !driverFindWindow(p.pid(), kStatusClass); }, 60000));
+        long long exitCode = driverNoExit;
+        if (c.letGo) {
+            driverWaitFor([&] { return (exitCode = driverWaitExit(p, 0)) != driverNoExit; }, 2000);
+            CloseHandle(hold);
+            hold = INVALID_HANDLE_VALUE;
+        }
+        if (exitCode == driverNoExit)
+            exitCode = driverWaitExit(p, 60000);
+        if (hold != INVALID_HANDLE_VALUE)
+            CloseHandle(hold);
+        EXPECT_EQ(exitCode, c.exitCode);
+        EXPECT_EQ(logStatuses(log), c.statuses);
+    }
+}
+
+// A full disk: a row that does not fit is lost whole, the run ends with
+// "Disk full", and the next row, once there is room, is whole.
+TEST(LogRows, ARowThatDoesNotFitLeavesNothingOfItself)
+{
+    ASSERT_NE(GetFileAttributesA(kSmallDisk), INVALID_FILE_ATTRIBUTES) << "run the tests through scripts/test";
+    Install in = install("fulllog");
+    const std::string folder = noSlash(testTempFolder("twc_fulllog_target"));
+    const std::string logFolder = std::string(kSmallDisk) + "\\fulllog";
+    removeTree(logFolder);
+    ASSERT_TRUE(CreateDirectoryA(logFolder.c_str(), nullptr));
+    const std::string log = logFolder + "\\TWL Log.csv";
+    // A header and one row that end 40 bytes short of a page of the disk:
+    // once it is full, a row fits in part only.
+    const std::string head = "\"2026-01-01\",\"10:00:00\",\"PC\",\"\",\"\",\"F\",\"1\",\"1\",\"\",\"\",\"1\",\"Mbps\","
+                             "\"1\",\"Mbps\",\"1\",\"1\",\" (Average)\",\"";
+    const std::size_t room = 40, page = 4096;
+    const std::size_t used = kHeaderRow.size() + head.size() + 3;
+    const std::string before = kHeaderRow + head + std::string(2 * page - room - used, 'n') + "\"\r\n";
+    writeFile(log, before);
+    const std::string args = "/D3 (" + folder + ",0,1000000,2,0,0,0,1,0,1," + logFolder + "\\)";
+    {
+        FullDisk full(kSmallDisk);
+        DriverProcess p = start(in, args);
+        EXPECT_EQ(driverWaitExit(p, 60000), 61);
+        EXPECT_EQ(readFile(log), before);
+    }
+    DriverProcess p = start(in, args);
+    EXPECT_EQ(driverWaitExit(p, 60000), 0);
+    EXPECT_EQ(logStatuses(log), (std::vector<std::string>{" (Average)", " (Average)"}));
+    removeTree(logFolder);
+}
+
+// Runs started together into one folder, with one log: each takes test files
+// of its own, even where most names are taken, and every row goes in whole.
+TEST(SideBySide, RunsStartedTogetherKeepTheirFilesAndRows)
+{
+    Install in = install("sidebyside");
+    const std::string folder = testTempFolder("twc_sidebyside_target");
+    const std::string log = in.dir + "TWL Log.csv";
+    // Another program's files under 800 of the 900 prefixes.
+    auto takenName = [&](int n) { return folder + "TWL_" + std::to_string(n) + "_1.dat"; };
+    for (int n = 100; n < 900; ++n)
+        writeFile(takenName(n), "kept " + std::to_string(n));
+    std::vector<std::string> expected;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<DriverProcess> runs;
+        for (int i = 0; i < 2; ++i)
+            runs.push_back(start(in, "/D3 (" + noSlash(folder) + ",0,1000000,3,0,0,0,1,0,1)"));
+        for (DriverProcess& p : runs)
+            EXPECT_EQ(driverWaitExit(p, 60000), 0);
+        expected.insert(expected.end(), {" (Average)", " (Average)"});
+    }
+    EXPECT_EQ(logStatuses(log), expected);
+    int changed = 0;
+    for (int n = 100; n < 900; ++n)
+        changed += readFile(takenName(n)) != "kept " + std::to_string(n);
+    EXPECT_EQ(changed, 0);
+    WIN32_FIND_DATAA found;
+    int left = 0;
+    HANDLE h = FindFirstFileA((folder + "TWL_9*.dat").c_str(), &found);
+    if (h != INVALID_HANDLE_VALUE) {
+        do
+            ++left;
+        while (FindNextFileA(h, &found));
+        FindClose(h);
+    }
+    EXPECT_EQ(left, 0) << "test files left under the free prefixes";
+    removeTree(noSlash(folder));
+}

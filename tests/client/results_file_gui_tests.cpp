@@ -247,6 +247,16 @@ TEST(ResultsFile, SaveWritesTheShownResultsAndOpenReadsThemBack)
                           "\"Packets:\",\"7\"\r\n\"Time / Packet:\",\".25\",\".5\"\r\n"
                           "\"Bytes per second:\",\"4,000,000\",\"2,000,000\"\r\n"
                           "\"Bits per second:\",\"32,000,000\",\"16,000,000\"\r\n\"Status:\",\"Finished\"\r\n");
+    // The successive file, grown by a line that Open passes over, to exactly `size` bytes.
+    auto paddedTo = [&](std::size_t size) {
+        const std::string path = in.dir + "padded" + std::to_string(size) + ".csv";
+        std::string text = readFile(successive);
+        const std::string head = "\"Padding:\",\"", tail = "\"\r\n";
+        text += head + std::string(size - text.size() - head.size() - tail.size(), 'x') + tail;
+        writeFile(path, text);
+        return path;
+    };
+    const std::string atTheBound = paddedTo(kResultsFileMost), pastTheBound = paddedTo(kResultsFileMost + 1);
     const std::string notOurs = in.dir + "other.csv";
     writeFile(notOurs, "\"Computer:\",\"X\"\r\n\"Packets:\",\"3\"\r\n");
     const std::string empty = in.dir + "empty.csv";
@@ -276,6 +286,10 @@ TEST(ResultsFile, SaveWritesTheShownResultsAndOpenReadsThemBack)
     } cases[] = {
         {"a successive file, first label in upper case, the packet length label", successive, "", "X", "1,000,000",
          "Packets:", "7", "Time / Packet:", "Maximum"},
+        {"a successive file as long as a results file can be", atTheBound, "", "X", "1,000,000", "Packets:", "7",
+         "Time / Packet:", "Maximum"},
+        {"a byte longer", pastTheBound,
+         "Error reading file (" + pastTheBound + ")... This file is not a Tarnwell file."},
         {"the saved simultaneous file", saved, "", "", "", "Streams:", "2", "Time / Stream:", "Maximum"},
         {"another first label", notOurs,
          "Error reading file (" + notOurs + ")... This file is not a Tarnwell file."},

@@ -341,6 +341,14 @@ TEST_F(ModelessProbe, ControlHelpersAndTheirFailureValues)
     EXPECT_EQ(comboGetCount(probeCombo), 2);
     EXPECT_EQ(comboGetItemText(probeCombo, 1), "two");
     EXPECT_EQ(comboGetItemText(probeCombo, 5), "");
+    // Items longer than the 511 characters that Wine passes between an ANSI
+    // subclass and the control come back whole, accents and all.
+    for (std::size_t length : {511u, 600u, 5000u}) {
+        SCOPED_TRACE(length);
+        const std::string item = std::string(length - 1, 'a') + "\xe9";
+        int at = comboAddItem(probeCombo, item);
+        EXPECT_EQ(comboGetItemText(probeCombo, at), item);
+    }
     controlSetTag(probeEdit, "sorted");
     controlSetTag2(probeEdit, "3");
     EXPECT_EQ(controlGetTag(probeEdit), "sorted");
