@@ -8,6 +8,7 @@
 #include "loopback_port.h"
 
 #include "MainWindow.h"
+#include "Settings.h"
 #include "StatusWindow.h"
 
 #include <gtest/gtest.h>
@@ -806,6 +807,23 @@ TEST(SettingsWriters, UnitsAndLogResultsWriteTheirKeys)
         closeProgram(r);
         removeTree(noSlash(folder));
     }
+}
+
+// A units change that cannot be written (another program holds the settings
+// file now) is told, and the file keeps its value.
+TEST(SettingsWriters, AUnitsChangeThatCannotBeWrittenIsTold)
+{
+    Install in = install("gui_units_held");
+    writeFile(in.ini(), registered("[Default Settings]\r\nDisplaySpeed=1\r\nLogFile=0\r\n"));
+    Running r = startGraphical(in);
+    ASSERT_NE(r.form, nullptr);
+    HANDLE hold = CreateFileA(in.ini().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(hold, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(driverComboSelect(field(r.form, IDC_MAIN_UNITS), 4));
+    EXPECT_NE(takeBox(r.p, kSettingsNotWritableCaption), "");
+    CloseHandle(hold);
+    EXPECT_EQ(iniRead(in.ini(), "Default Settings", "DisplaySpeed", "?"), "1");
+    closeProgram(r);
 }
 
 namespace {
