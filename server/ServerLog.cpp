@@ -50,6 +50,25 @@ void labelShowCount(HWND label, int count)
         controlSetText(label, text);
 }
 
+// Writes the text at the file's end, all of it or none: a text that does not
+// fit (a full disk) is taken back, so that the next one does not join its torn
+// half. 0 or the system's error code.
+DWORD fileAppendWhole(HANDLE f, const std::string& text)
+{
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(f, LARGE_INTEGER{}, &start, FILE_END))
+        return GetLastError();
+    DWORD written = 0;
+    DWORD code = 0;
+    if (!WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
+        code = GetLastError();
+    else if (written != text.size())
+        code = ERROR_DISK_FULL;
+    if (code != 0 && SetFilePointerEx(f, start, nullptr, FILE_BEGIN))
+        SetEndOfFile(f);
+    return code;
+}
+
 // Opens the file once to learn whether it can be written.
 int fileAppendCheck(const std::string& path) { return serverFileAppend(path, ""); }
 
@@ -105,15 +124,15 @@ void fileSwitchToggle(HWND check, std::atomic<int>& on, const std::string& path,
 
 int serverFileAppend(const std::string& path, const std::string& text)
 {
-    HANDLE f = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+    // Opened for writing, not only appending, so that a text that does not fit
+    // can be taken back.
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE)
         return errorNumberFromSystem(GetLastError());
-    DWORD written = 0;
-    BOOL ok = text.empty() || WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    DWORD code = ok ? 0 : GetLastError();
+    DWORD code = text.empty() ? 0 : fileAppendWhole(f, text);
     CloseHandle(f);
-    return ok ? 0 : errorNumberFromSystem(code);
+    return code == 0 ? 0 : errorNumberFromSystem(code);
 }
 
 void serverLogLine(const std::string& message)

@@ -103,10 +103,15 @@ class Server:
     settings: the settings file's text, with {port}, {logging} and {table}
     filled in; None starts without one (on the first start's port).
     status: the status line that says the start is over (default: listening).
+    folder: an empty folder to run from (default: a new one).
     """
 
-    def __init__(self, logging=1, table=1, settings=SETTINGS, port=None, status=None, env=None):
-        self.folder = program_folder(SERVER_EXE)
+    def __init__(self, logging=1, table=1, settings=SETTINGS, port=None, status=None, env=None, folder=None):
+        if folder is None:
+            self.folder = program_folder(SERVER_EXE)
+        else:
+            self.folder = folder
+            shutil.copy(SERVER_EXE, folder)
         if settings is None:
             self.port = FIRST_START_PORT
         else:
@@ -914,6 +919,103 @@ class PortOutOfRange(unittest.TestCase):
             self.assertEqual(server.quit(), 0)
         finally:
             server.kill()
+
+
+class OnAFullDisk(unittest.TestCase):
+    """The server's folder on a small disk that fills up: a log line or a table
+    row that does not fit is lost whole, and those after it are whole."""
+
+    NAME_LENGTH = 1000  # a name is never cut: long rows and lines fill the disk soon
+
+    def session(self, server, k):
+        """One client's test: its log texts and its table row (from the name on)."""
+        name = self.name(k)
+        c = server.connect()
+        self.assertEqual(recv_exact(c, len(GREETING)), GREETING)
+        for note in (b"Name: " + name.encode(), b"Write: %d Mbps" % k, b"Read: %d Mbps" % k):
+            self.assertEqual(exchange(c, b"<NOTE>" + note + CRLF, 4), b"OK\r\n")
+        c.sendall(b"<CLOS>\r\n")
+        self.assertTrue(closed_by_server(c))
+        c.close()
+        server.settle()
+        return self.session_texts(k), self.session_row(k)
+
+    def test_a_line_or_row_that_does_not_fit_is_lost_whole(self):
+        disk = tempfile.mkdtemp(prefix="tw-full-disk-")
+        # Room for the program and its files, and little more.
+        size = os.path.getsize(SERVER_EXE) + (256 << 10)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % size, "tmpfs", disk], check=True)
+        server = None
+        try:
+            folder = os.path.join(disk, "server")
+            os.mkdir(folder)
+            server = Server(logging=1, table=1, folder=folder)
+            before = self.session(server, 0)
+            # Every free block of the disk taken: what the files have left is
+            # the rest of their last blocks, which the next long lines overrun.
+            filler = os.path.join(disk, "filler")
+            with open(filler, "wb", buffering=0) as f:
+                try:
+                    while True:
+                        f.write(b"\0" * 4096)
+                except OSError:
+                    pass
+            for k in range(1, 8):
+                self.session(server, k)
+            os.remove(filler)
+            after = [self.session(server, k) for k in (8, 9)]
+            self.assertEqual(server.quit(), 0)
+
+            line = re.compile(r"^\d\d-\d\d-\d\d\d\d \d\d:\d\d:\d\d - (.*)$")
+            log = server.read("TWL Server Log.txt").decode("latin-1").split("\r\n")
+            texts = [m.group(1) for m in map(line.match, log) if m]
+            # A torn line, or two glued together, is no whole line of any session.
+            known = {t for k in range(10) for t in self.session_texts(k)} | {
+                "TWL Server is Waiting for IP connection."}
+            self.assertEqual(self.shown([t for t in texts if t not in known]), [])
+            self.assertEqual(self.shown([x for x in log if not line.match(x) and not self.block_line(x)]), [])
+            for session_texts, _ in [before] + after:
+                for t in session_texts:
+                    self.assertIn(t, texts)
+
+            table = server.read("TWL Results Table.txt")
+            self.assertEqual(table[:len(TABLE_BLOCK)], TABLE_BLOCK)
+            rows = table[len(TABLE_BLOCK):].decode("latin-1").split("\r\n")
+            self.assertEqual(rows[-1], "")
+            rows = [r[28:] if re.match(r"^\d\d-\d\d-\d\d\d\d    \d\d:\d\d:\d\d    ", r) else r for r in rows[:-1]]
+            every = [self.session_row(k) for k in range(10)]
+            self.assertEqual(self.shown([r for r in rows if r not in every]), [])
+            for _, row in [before] + after:
+                self.assertIn(row, rows)
+        finally:
+            if server:
+                server.kill()
+            subprocess.run(["umount", disk], check=True)
+            os.rmdir(disk)
+
+    def name(self, k):
+        return ("PC-%d-" % k).ljust(self.NAME_LENGTH, "x")
+
+    def session_texts(self, k):
+        name = self.name(k)
+        return ["Connect (1) :  [%s: 127.0.0.1]" % name, "Write: %d Mbps (1)" % k, "Read: %d Mbps (1)" % k,
+                "Client Closing Connection (1)", "Connection Closed (1) :  [Remote IP: 127.0.0.1]",
+                "TWL Server is Waiting."]
+
+    def session_row(self, k):
+        return self.name(k).ljust(22) + "127.0.0.1".ljust(17) + ("%d Mbps" % k).ljust(19) + "%d Mbps" % k
+
+    @staticmethod
+    def shown(texts):
+        """Texts with their long names shortened, for a failure's message."""
+        return [re.sub(r"x{20,}", lambda m: "x(%d)" % len(m.group()), t) for t in texts]
+
+    @staticmethod
+    def block_line(text):
+        """A line of the log file's blocks, or the empty line of one."""
+        return (text in ("", STARS66.decode(), DASHES66.decode(), "  Active Clients: 0")
+                or re.match(r"^(START UP LOG FILE|SHUT DOWN) \d\d-\d\d-\d\d\d\d  \d\d:\d\d:\d\d$", text)
+                or re.match(r"^      Total Hits: \d+$", text))
 
 
 if __name__ == "__main__":
