@@ -921,6 +921,117 @@ class PortOutOfRange(unittest.TestCase):
             server.kill()
 
 
+WINDOW_PROBE = os.path.join(BUILD, "bin", "window_probe.exe")
+CLIENT_EXE = os.path.join(BUILD, "bin", "Tarnwell.exe")
+
+
+class FastClient:
+    """A client that loops the write test with small packets as fast as the
+    server answers: every test is one line in the log. With `note` it sends
+    that note over and over instead, one line a round trip."""
+
+    def __init__(self, port, note=None):
+        self.exchanges = [b"<NOTE>" + note + CRLF] if note else [b"<TEST>1\r\n", bang_line(64)]
+        self.sock = socket.create_connection((HOST, port), WAIT)
+        self.sock.settimeout(WAIT)
+        assert recv_exact(self.sock, len(GREETING)) == GREETING
+        self.tests = 0  # rounds that the server answered whole, each one log line
+        self.ended = None  # when the server ended the session
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        try:
+            while all(exchange(self.sock, command, 4) == b"OK\r\n" for command in self.exchanges):
+                self.tests += 1
+        except OSError:
+            pass
+        self.ended = time.time()
+        self.sock.close()
+
+    def join(self, seconds):
+        self.thread.join(seconds)
+        return self.ended
+
+
+class WhileOneClientLogsFast(unittest.TestCase):
+    """A client that makes hundreds of log lines a second takes the window from
+    nobody: it answers, accepts and takes clicks all along, and the log file
+    keeps every line."""
+
+    LOAD_SECONDS = 20
+    # Loose against what a loaded machine does, tight against the failure: a
+    # window that added every waiting line in one go answered nothing for
+    # minutes, let a client wait 61 s for its greeting and took Reset minutes
+    # after the click.
+    ANSWER_LIMIT_MS = 5000
+    RESET_LIMIT = 20
+    LIST_LINES_MAX = 100000  # the newest lines that the list keeps
+
+    def test_the_window_answers_a_client_is_served_and_reset_cuts_the_fast_client(self):
+        server = Server(logging=1, table=0)
+        client = program_folder(CLIENT_EXE)
+        try:
+            fast = FastClient(server.port)
+            probe = subprocess.Popen([WINE_RUN, WINDOW_PROBE, server.window, str(self.LOAD_SECONDS)],
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            # A real one-stream test of the client, started meanwhile.
+            option_list = "127.0.0.1:%d,0,1048576,2,0,0,0,1,0,1" % server.port
+            started = time.time()
+            rc = subprocess.run([WINE_RUN, os.path.join(client, "Tarnwell.exe"), "/D3", option_list], cwd=client,
+                                env=dict(os.environ, TW_TIMEOUT="300"), timeout=330, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL).returncode
+            client_seconds = time.time() - started
+            answers = probe.communicate(timeout=self.LOAD_SECONDS + START_WAIT)[0].strip()
+            self.assertIsNone(fast.ended, "the fast client was cut before Reset")
+            clicked = time.time()
+            self.assertTrue(server.click(RESET))
+            ended = fast.join(self.RESET_LIMIT + WAIT)
+            cut = ended - clicked if ended else None
+            report = "window: %s; client test: exit %d after %.1f s; Reset cut the fast client %s; %d fast tests" % (
+                answers, rc, client_seconds, "after %.1f s" % cut if ended else "not at all", fast.tests)
+            if os.environ.get("TW_SHOW"):
+                print(report)
+            self.assertGreater(fast.tests, 0, report)
+            self.assertRegex(answers, r"^answered \d+ worst \d+$", report)
+            self.assertLessEqual(int(answers.split()[-1]), self.ANSWER_LIMIT_MS, report)
+            self.assertEqual(rc, 0, report)
+            self.assertIsNotNone(cut, report)
+            self.assertLessEqual(cut, self.RESET_LIMIT, report)
+            self.assertEqual(server.quit(), 0)
+            log = server.read("TWL Server Log.txt").decode("latin-1").split("\r\n")
+            logged = sum(line.endswith(" - Tarnwell in Progress (1)") for line in log)
+            # The test in flight at the click may have been logged too.
+            self.assertIn(logged - fast.tests, (0, 1), report)
+            self.assertEqual(sum(line.endswith(" - Tarnwell in Progress (2)") for line in log), 1, report)
+        finally:
+            server.kill()
+            shutil.rmtree(client, ignore_errors=True)
+
+    def test_the_list_keeps_the_newest_lines(self):
+        # Clients side by side, each logging one note a round trip, until more
+        # lines were logged than the list keeps. (The log file is off: its
+        # open, write and close for every line would make this take minutes.)
+        server = Server(logging=0, table=0)
+        try:
+            started = time.time()
+            clients = [FastClient(server.port, note=b"line") for _ in range(10)]
+            self.assertTrue(driver_wait(lambda: sum(c.tests for c in clients) > self.LIST_LINES_MAX + 1000, 600))
+            for c in clients:
+                c.sock.shutdown(socket.SHUT_RDWR)
+            for c in clients:
+                self.assertIsNotNone(c.join(WAIT))
+            if os.environ.get("TW_SHOW"):
+                print("%d lines in %.0f s" % (sum(c.tests for c in clients), time.time() - started))
+            server.settle()
+            # (Reading a hundred thousand items through the driver takes minutes.)
+            self.assertTrue(driver_wait(lambda: drive("count", server.window, LOG_LIST) == (0, str(
+                self.LIST_LINES_MAX)), WAIT), drive("count", server.window, LOG_LIST))
+            self.assertEqual(server.quit(), 0)
+        finally:
+            server.kill()
+
+
 class OnAFullDisk(unittest.TestCase):
     """The server's folder on a small disk that fills up: a log line or a table
     row that does not fit is lost whole, and those after it are whole."""
