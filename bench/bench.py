@@ -662,6 +662,38 @@ def row_client_cost(table, runs):
                   "%.2f" % (a / b), "<= 1.10", a / b <= 1.10)
 
 
+FAST_CLIENT_SECONDS = 20
+ANSWER_LIMIT_MS = 2000
+WINDOW_PROBE = os.path.join(BUILD, "bin", "window_probe.exe")
+
+
+def row_fast_client(table, runs):
+    """One client that loops the write test with 64-byte packets, each test one
+    log line, while the window is asked every 50 ms whether it answers."""
+    print("8. one fast client, %d s" % FAST_CLIENT_SECONDS, flush=True)
+    sys.path.insert(0, os.path.join(SOURCE, "tests", "server"))
+    from server_tests import FastClient  # the server test's client: the same loop
+    rates, worst = [], []
+    for _ in range(runs):
+        server = TwlServer()
+        try:
+            fast = FastClient(server.port)
+            r = subprocess.run([WINE_RUN, WINDOW_PROBE, server.window, str(FAST_CLIENT_SECONDS)], capture_output=True,
+                               text=True, timeout=FAST_CLIENT_SECONDS + 120)
+            tests = fast.tests
+            found = re.match(r"^answered \d+ worst (\d+)", r.stdout.strip())
+            if not found:
+                raise RuntimeError("window_probe: %r %r" % (r.stdout, r.stderr))
+            worst.append(int(found.group(1)))
+            rates.append(tests / FAST_CLIENT_SECONDS)
+        finally:
+            server.stop()
+    table.add("fast client: log lines served a second", "%.0f" % median(rates), "-", "-", "-", True)
+    w = median(worst)
+    table.add("fast client: window's worst answer (ms)", "%d" % w, "limit %d" % ANSWER_LIMIT_MS,
+              "%.2f" % (w / ANSWER_LIMIT_MS), "<= 1.00", w <= ANSWER_LIMIT_MS)
+
+
 LOG_VIEWER_SIZES = (2000, 20000)
 LOG_VIEWER_OPERATIONS = ("open", "sort", "select-all", "delete-all", "close")
 LOG_VIEWER_LIMIT_S = 2.0
@@ -877,13 +909,20 @@ What the rows mean:
    until the list is empty (then Cancel), and, opened again with one row
    deleted, Close until the viewer is gone with the log rewritten. Each at most
    2 s at 20,000 rows and at most 12 times its 2,000-row figure.
+8. One fast client: a fresh TWL_Server.exe and one Python client that loops
+   the write test with 64-byte packets for {fast_s} s ("<TEST>1", the line, each
+   answered "OK"), so that every test is one line of the server's log; the row
+   gives the tests it completed a second. Meanwhile a probe asks the server's
+   window every 50 ms whether its thread answers (a sent WM_NULL); the row
+   gives the slowest answer, held to {answer_ms} ms.
 
 """
 
 
 def write_results(table, runs):
     lines = [NOTE.format(date=time.strftime("%Y-%m-%d %H:%M"), runs=runs, machine=machine(), iperf_s=IPERF_SECONDS,
-                         clients=LOAD_CLIENTS, paced=PACED_RATE // MIB)]
+                         clients=LOAD_CLIENTS, paced=PACED_RATE // MIB,
+                         fast_s=FAST_CLIENT_SECONDS, answer_ms=ANSWER_LIMIT_MS)]
     lines.append("| row | Tarnwell | reference | ratio | floor | ratio to floor | target | |")
     lines.append("|---|---|---|---|---|---|---|---|")
     for r in table.rows:
@@ -900,7 +939,7 @@ def write_results(table, runs):
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--runs", type=int, default=5)
-    p.add_argument("--rows", default="1,2,3,4,5,6,7")
+    p.add_argument("--rows", default="1,2,3,4,5,6,7,8")
     args = p.parse_args(sys.argv[4:])
     wanted = set(int(x) for x in args.rows.split(","))
     table = Table()
@@ -925,6 +964,8 @@ def main():
         row_client_cost(table, 1)
     if 7 in wanted:
         row_log_viewer(table, args.runs)
+    if 8 in wanted:
+        row_fast_client(table, args.runs)
     write_results(table, args.runs)
     shape = "%-44s %-14s %-24s %-6s %-14s %-6s %-16s %s"
     print("\n" + shape % ("row", "Tarnwell", "reference", "ratio", "floor", "ratio", "target", ""))

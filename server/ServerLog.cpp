@@ -21,6 +21,15 @@ namespace {
 // and posted, not sent.
 std::mutex logLock;
 std::deque<std::string> waitingLines;           // guarded by logLock
+// The most lines that one show adds to the list, so that accepts, clicks and
+// Reset run between shows. Lines that wait beyond that are the oldest, which
+// the newest would push out of view at once: they go to the log file only,
+// so that the lines waiting stay bounded when the window falls behind.
+constexpr std::size_t kShowLinesMax = 2000;
+// The list keeps the newest lines only, as one growing by hundreds of lines a
+// second would fill a 32-bit process's memory within hours; the log file
+// keeps every line.
+constexpr int kListLinesMax = 100000;
 std::atomic<bool> showPosted{false};
 // Every packet changes the counters: the window shows them, and the waiting
 // lines, at most this often, since each repaint competes with the sessions
@@ -48,6 +57,49 @@ void labelShowCount(HWND label, int count)
     std::string text = std::to_string(count);
     if (controlGetText(label) != text)
         controlSetText(label, text);
+}
+
+// Adds a batch of lines to the list with its redrawing off: each line added
+// with redrawing on repaints the list, which under Wine takes several
+// milliseconds a line. The list then scrolls and repaints once.
+void logListAdd(const std::deque<std::string>& lines)
+{
+    SendMessageA(serverLogList, WM_SETREDRAW, FALSE, 0);
+    for (const std::string& line : lines)
+        listBoxAdd(serverLogList, line);
+    int count = static_cast<int>(SendMessageA(serverLogList, LB_GETCOUNT, 0, 0));
+    for (; count > kListLinesMax; --count)
+        SendMessageA(serverLogList, LB_DELETESTRING, 0, 0);
+    if (count > 0) {
+        // The newest line becomes the current item (the list shows no
+        // selection). A list without selection need not scroll to its current
+        // item (Wine's does not), so it is scrolled as well: asked to put the
+        // newest line on top, it shows its last page, the newest line lowest.
+        const WPARAM newest = static_cast<WPARAM>(count - 1);
+        SendMessageA(serverLogList, LB_SETCARETINDEX, newest, FALSE);
+        SendMessageA(serverLogList, LB_SETTOPINDEX, newest, 0);
+    }
+    SendMessageA(serverLogList, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(serverLogList, nullptr, TRUE);
+}
+
+// Writes the text at the file's end, all of it or none: a text that does not
+// fit (a full disk) is taken back, so that the next one does not join its torn
+// half. 0 or the system's error code.
+DWORD fileAppendWhole(HANDLE f, const std::string& text)
+{
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(f, LARGE_INTEGER{}, &start, FILE_END))
+        return GetLastError();
+    DWORD written = 0;
+    DWORD code = 0;
+    if (!WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
+        code = GetLastError();
+    else if (written != text.size())
+        code = ERROR_DISK_FULL;
+    if (code != 0 && SetFilePointerEx(f, start, nullptr, FILE_BEGIN))
+        SetEndOfFile(f);
+    return code;
 }
 
 // Opens the file once to learn whether it can be written.
@@ -105,15 +157,15 @@ void fileSwitchToggle(HWND check, std::atomic<int>& on, const std::string& path,
 
 int serverFileAppend(const std::string& path, const std::string& text)
 {
-    HANDLE f = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+    // Opened for writing, not only appending, so that a text that does not fit
+    // can be taken back.
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE)
         return errorNumberFromSystem(GetLastError());
-    DWORD written = 0;
-    BOOL ok = text.empty() || WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    DWORD code = ok ? 0 : GetLastError();
+    DWORD code = text.empty() ? 0 : fileAppendWhole(f, text);
     CloseHandle(f);
-    return ok ? 0 : errorNumberFromSystem(code);
+    return code == 0 ? 0 : errorNumberFromSystem(code);
 }
 
 void serverLogLine(const std::string& message)
@@ -124,6 +176,8 @@ void serverLogLine(const std::string& message)
         bool blank = message == " ";
         std::string text = blank ? message : serverTimeText(t) + " - " + message;
         waitingLines.push_back(text);
+        if (waitingLines.size() > kShowLinesMax)
+            waitingLines.pop_front();
         if (serverLogFileOn)
             serverFileAppend(serverLogFilePath, (blank ? std::string() : serverDateText(t) + " " + text) + kCrLf);
     }
@@ -150,17 +204,8 @@ void serverLogShow()
         lines.swap(waitingLines);
         showPosted = false;
     }
-    int newest = -1;
-    for (const std::string& line : lines)
-        newest = listBoxAdd(serverLogList, line);
-    if (newest >= 0) {
-        // The newest line becomes the current item (the list shows no
-        // selection). A list without selection need not scroll to its current
-        // item (Wine's does not), so it is scrolled as well: asked to put the
-        // newest line on top, it shows its last page, the newest line lowest.
-        SendMessageA(serverLogList, LB_SETCARETINDEX, static_cast<WPARAM>(newest), FALSE);
-        SendMessageA(serverLogList, LB_SETTOPINDEX, static_cast<WPARAM>(newest), 0);
-    }
+    if (!lines.empty())
+        logListAdd(lines);
     labelShowCount(serverLiveLabel, serverLiveCount.load());
     labelShowCount(serverHitsLabel, serverHitCount.load());
     labelShowCount(serverTestsLabel, serverTestCount.load());

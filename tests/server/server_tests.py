@@ -103,10 +103,15 @@ class Server:
     settings: the settings file's text, with {port}, {logging} and {table}
     filled in; None starts without one (on the first start's port).
     status: the status line that says the start is over (default: listening).
+    folder: an empty folder to run from (default: a new one).
     """
 
-    def __init__(self, logging=1, table=1, settings=SETTINGS, port=None, status=None, env=None):
-        self.folder = program_folder(SERVER_EXE)
+    def __init__(self, logging=1, table=1, settings=SETTINGS, port=None, status=None, env=None, folder=None):
+        if folder is None:
+            self.folder = program_folder(SERVER_EXE)
+        else:
+            self.folder = folder
+            shutil.copy(SERVER_EXE, folder)
         if settings is None:
             self.port = FIRST_START_PORT
         else:
@@ -914,6 +919,214 @@ class PortOutOfRange(unittest.TestCase):
             self.assertEqual(server.quit(), 0)
         finally:
             server.kill()
+
+
+WINDOW_PROBE = os.path.join(BUILD, "bin", "window_probe.exe")
+CLIENT_EXE = os.path.join(BUILD, "bin", "Tarnwell.exe")
+
+
+class FastClient:
+    """A client that loops the write test with small packets as fast as the
+    server answers: every test is one line in the log. With `note` it sends
+    that note over and over instead, one line a round trip."""
+
+    def __init__(self, port, note=None):
+        self.exchanges = [b"<NOTE>" + note + CRLF] if note else [b"<TEST>1\r\n", bang_line(64)]
+        self.sock = socket.create_connection((HOST, port), WAIT)
+        self.sock.settimeout(WAIT)
+        assert recv_exact(self.sock, len(GREETING)) == GREETING
+        self.tests = 0  # rounds that the server answered whole, each one log line
+        self.ended = None  # when the server ended the session
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        try:
+            while all(exchange(self.sock, command, 4) == b"OK\r\n" for command in self.exchanges):
+                self.tests += 1
+        except OSError:
+            pass
+        self.ended = time.time()
+        self.sock.close()
+
+    def join(self, seconds):
+        self.thread.join(seconds)
+        return self.ended
+
+
+class WhileOneClientLogsFast(unittest.TestCase):
+    """A client that makes hundreds of log lines a second takes the window from
+    nobody: it answers, accepts and takes clicks all along, and the log file
+    keeps every line."""
+
+    LOAD_SECONDS = 20
+    # Loose against what a loaded machine does, tight against the failure: a
+    # window that added every waiting line in one go answered nothing for
+    # minutes, let a client wait 61 s for its greeting and took Reset minutes
+    # after the click.
+    ANSWER_LIMIT_MS = 5000
+    RESET_LIMIT = 20
+    LIST_LINES_MAX = 100000  # the newest lines that the list keeps
+
+    def test_the_window_answers_a_client_is_served_and_reset_cuts_the_fast_client(self):
+        server = Server(logging=1, table=0)
+        client = program_folder(CLIENT_EXE)
+        try:
+            fast = FastClient(server.port)
+            probe = subprocess.Popen([WINE_RUN, WINDOW_PROBE, server.window, str(self.LOAD_SECONDS)],
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            # A real one-stream test of the client, started meanwhile.
+            option_list = "127.0.0.1:%d,0,1048576,2,0,0,0,1,0,1" % server.port
+            started = time.time()
+            rc = subprocess.run([WINE_RUN, os.path.join(client, "Tarnwell.exe"), "/D3", option_list], cwd=client,
+                                env=dict(os.environ, TW_TIMEOUT="300"), timeout=330, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL).returncode
+            client_seconds = time.time() - started
+            answers = probe.communicate(timeout=self.LOAD_SECONDS + START_WAIT)[0].strip()
+            self.assertIsNone(fast.ended, "the fast client was cut before Reset")
+            clicked = time.time()
+            self.assertTrue(server.click(RESET))
+            ended = fast.join(self.RESET_LIMIT + WAIT)
+            cut = ended - clicked if ended else None
+            report = "window: %s; client test: exit %d after %.1f s; Reset cut the fast client %s; %d fast tests" % (
+                answers, rc, client_seconds, "after %.1f s" % cut if ended else "not at all", fast.tests)
+            if os.environ.get("TW_SHOW"):
+                print(report)
+            self.assertGreater(fast.tests, 0, report)
+            self.assertRegex(answers, r"^answered \d+ worst \d+$", report)
+            self.assertLessEqual(int(answers.split()[-1]), self.ANSWER_LIMIT_MS, report)
+            self.assertEqual(rc, 0, report)
+            self.assertIsNotNone(cut, report)
+            self.assertLessEqual(cut, self.RESET_LIMIT, report)
+            self.assertEqual(server.quit(), 0)
+            log = server.read("TWL Server Log.txt").decode("latin-1").split("\r\n")
+            logged = sum(line.endswith(" - Tarnwell in Progress (1)") for line in log)
+            # The test in flight at the click may have been logged too.
+            self.assertIn(logged - fast.tests, (0, 1), report)
+            self.assertEqual(sum(line.endswith(" - Tarnwell in Progress (2)") for line in log), 1, report)
+        finally:
+            server.kill()
+            shutil.rmtree(client, ignore_errors=True)
+
+    def test_the_list_keeps_the_newest_lines(self):
+        # Clients side by side, each logging one note a round trip, until more
+        # lines were logged than the list keeps. (The log file is off: its
+        # open, write and close for every line would make this take minutes.)
+        server = Server(logging=0, table=0)
+        try:
+            started = time.time()
+            clients = [FastClient(server.port, note=b"line") for _ in range(10)]
+            self.assertTrue(driver_wait(lambda: sum(c.tests for c in clients) > self.LIST_LINES_MAX + 1000, 600))
+            for c in clients:
+                c.sock.shutdown(socket.SHUT_RDWR)
+            for c in clients:
+                self.assertIsNotNone(c.join(WAIT))
+            if os.environ.get("TW_SHOW"):
+                print("%d lines in %.0f s" % (sum(c.tests for c in clients), time.time() - started))
+            server.settle()
+            # (Reading a hundred thousand items through the driver takes minutes.)
+            self.assertTrue(driver_wait(lambda: drive("count", server.window, LOG_LIST) == (0, str(
+                self.LIST_LINES_MAX)), WAIT), drive("count", server.window, LOG_LIST))
+            self.assertEqual(server.quit(), 0)
+        finally:
+            server.kill()
+
+
+class OnAFullDisk(unittest.TestCase):
+    """The server's folder on a small disk that fills up: a log line or a table
+    row that does not fit is lost whole, and those after it are whole."""
+
+    NAME_LENGTH = 1000  # a name is never cut: long rows and lines fill the disk soon
+
+    def session(self, server, k):
+        """One client's test: its log texts and its table row (from the name on)."""
+        name = self.name(k)
+        c = server.connect()
+        self.assertEqual(recv_exact(c, len(GREETING)), GREETING)
+        for note in (b"Name: " + name.encode(), b"Write: %d Mbps" % k, b"Read: %d Mbps" % k):
+            self.assertEqual(exchange(c, b"<NOTE>" + note + CRLF, 4), b"OK\r\n")
+        c.sendall(b"<CLOS>\r\n")
+        self.assertTrue(closed_by_server(c))
+        c.close()
+        server.settle()
+        return self.session_texts(k), self.session_row(k)
+
+    def test_a_line_or_row_that_does_not_fit_is_lost_whole(self):
+        disk = tempfile.mkdtemp(prefix="tw-full-disk-")
+        # Room for the program and its files, and little more.
+        size = os.path.getsize(SERVER_EXE) + (256 << 10)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % size, "tmpfs", disk], check=True)
+        server = None
+        try:
+            folder = os.path.join(disk, "server")
+            os.mkdir(folder)
+            server = Server(logging=1, table=1, folder=folder)
+            before = self.session(server, 0)
+            # Every free block of the disk taken: what the files have left is
+            # the rest of their last blocks, which the next long lines overrun.
+            filler = os.path.join(disk, "filler")
+            with open(filler, "wb", buffering=0) as f:
+                try:
+                    while True:
+                        f.write(b"\0" * 4096)
+                except OSError:
+                    pass
+            for k in range(1, 8):
+                self.session(server, k)
+            os.remove(filler)
+            after = [self.session(server, k) for k in (8, 9)]
+            self.assertEqual(server.quit(), 0)
+
+            line = re.compile(r"^\d\d-\d\d-\d\d\d\d \d\d:\d\d:\d\d - (.*)$")
+            log = server.read("TWL Server Log.txt").decode("latin-1").split("\r\n")
+            texts = [m.group(1) for m in map(line.match, log) if m]
+            # A torn line, or two glued together, is no whole line of any session.
+            known = {t for k in range(10) for t in self.session_texts(k)} | {
+                "TWL Server is Waiting for IP connection."}
+            self.assertEqual(self.shown([t for t in texts if t not in known]), [])
+            self.assertEqual(self.shown([x for x in log if not line.match(x) and not self.block_line(x)]), [])
+            for session_texts, _ in [before] + after:
+                for t in session_texts:
+                    self.assertIn(t, texts)
+
+            table = server.read("TWL Results Table.txt")
+            self.assertEqual(table[:len(TABLE_BLOCK)], TABLE_BLOCK)
+            rows = table[len(TABLE_BLOCK):].decode("latin-1").split("\r\n")
+            self.assertEqual(rows[-1], "")
+            rows = [r[28:] if re.match(r"^\d\d-\d\d-\d\d\d\d    \d\d:\d\d:\d\d    ", r) else r for r in rows[:-1]]
+            every = [self.session_row(k) for k in range(10)]
+            self.assertEqual(self.shown([r for r in rows if r not in every]), [])
+            for _, row in [before] + after:
+                self.assertIn(row, rows)
+        finally:
+            if server:
+                server.kill()
+            subprocess.run(["umount", disk], check=True)
+            os.rmdir(disk)
+
+    def name(self, k):
+        return ("PC-%d-" % k).ljust(self.NAME_LENGTH, "x")
+
+    def session_texts(self, k):
+        name = self.name(k)
+        return ["Connect (1) :  [%s: 127.0.0.1]" % name, "Write: %d Mbps (1)" % k, "Read: %d Mbps (1)" % k,
+                "Client Closing Connection (1)", "Connection Closed (1) :  [Remote IP: 127.0.0.1]",
+                "TWL Server is Waiting."]
+
+    def session_row(self, k):
+        return self.name(k).ljust(22) + "127.0.0.1".ljust(17) + ("%d Mbps" % k).ljust(19) + "%d Mbps" % k
+
+    @staticmethod
+    def shown(texts):
+        """Texts with their long names shortened, for a failure's message."""
+        return [re.sub(r"x{20,}", lambda m: "x(%d)" % len(m.group()), t) for t in texts]
+
+    @staticmethod
+    def block_line(text):
+        """A line of the log file's blocks, or the empty line of one."""
+        return (text in ("", STARS66.decode(), DASHES66.decode(), "  Active Clients: 0")
+                or re.match(r"^(START UP LOG FILE|SHUT DOWN) \d\d-\d\d-\d\d\d\d  \d\d:\d\d:\d\d$", text)
+                or re.match(r"^      Total Hits: \d+$", text))
 
 
 if __name__ == "__main__":
