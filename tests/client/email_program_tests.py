@@ -34,6 +34,7 @@ WINE_RUN = os.path.join(SOURCE, "tests", "harness", "wine-run")
 CLIENT_EXE = os.path.join(BUILD, "bin", "Tarnwell.exe")
 TWDRIVE = os.path.join(BUILD, "bin", "twdrive.exe")
 TRUST_ROOT = os.path.join(BUILD, "bin", "trust_root.exe")
+PROBE = os.path.join(BUILD, "bin", "email_probe.exe")
 WINE_LOADER = os.environ.get("WINELOADER") or "wine"
 GOLDEN = os.path.join(SOURCE, "tests", "client", "email_results.golden.html")
 PEER = os.path.join(SOURCE, "tests", "peers", "fake_peer.py")
@@ -422,6 +423,28 @@ class EmailProgramTests(unittest.TestCase):
         self.assertEqual(peer.messages, [])
         for secret in (PASSWORD.encode(), base64.b64encode(PASSWORD.encode()), USER.encode()):
             self.assertNotIn(secret, peer.plain_bytes)
+
+    def test_every_bound_holds_inside_tls(self):
+        """Servers that hold the handshake or, inside TLS, the replies: each
+        send ends within a few times its Timeout, with the TLS failure or the
+        empty Status of a reply that never came whole."""
+        timeout = 1500
+        failed = "Secure connection to E-mail server failed: localhost"
+        cases = [("hs-silent", failed), ("hs-flood", failed), ("tls-silent", ""), ("tls-endless", ""),
+                 ("tls-huge", ""), ("tls-trickle", "")]
+        context = self.authority.context(self.authority.trusted)
+        for mode, status in cases:
+            with self.subTest(mode):
+                with smtp_tls_peer.SmtpTlsPeer(mode, context, USER, PASSWORD) as peer:
+                    r = subprocess.run([WINE_LOADER, PROBE, "localhost", str(peer.port), str(timeout), USER,
+                                        PASSWORD], capture_output=True, text=True, timeout=WAIT)
+                    result, shown, took = (r.stdout.split("\n") + ["", "", ""])[:3]
+                    self.assertEqual((result, shown), ("1", status), r.stdout + r.stderr)
+                    self.assertLess(int(took), 8 * timeout)
+                self.assertEqual([line.split(" ")[0] for line in peer.lines(False)], ["EHLO", "STARTTLS"])
+                self.assertEqual([line.split(" ")[0] for line in peer.lines(True)],
+                                 ["EHLO"] if mode.startswith("tls-") else [])
+                self.assertNotIn(base64.b64encode(PASSWORD.encode()), peer.plain_bytes)
 
 
 if __name__ == "__main__":

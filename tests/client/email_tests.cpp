@@ -441,10 +441,9 @@ TEST(EmailSend, RepliesAndRefusals)
     add("silence after MAIL, logged in", [](SmtpScript& s) { s.mail = kSilent; }, 1, 1, "", "MAIL FROM:<me@x.test>");
     add("silence after the greeting's first line",
         [](SmtpScript& s) { s.greeting = {{"220-fake.test first\r\n"}}; }, 0, 1, "", "");
-    add("a greeting without its line end, then a close",
-        [](SmtpScript& s) { s.greeting = {{"220 fake.test ready"}, {"<close>"}}; }, 0, 1, "", "");
-    add("a reply to MAIL without its line end, then a close",
-        [](SmtpScript& s) { s.mail = {{"250 2.1.0 OK"}, {"<close>"}}; }, 0, 1, "", "MAIL FROM:<me@x.test>");
+    // Cut off before its line end, the server's word on the message is not known.
+    add("a reply to the message without its line end, then a close",
+        [](SmtpScript& s) { s.dot = {{"250 2.0.0 Queued"}, {"<close>"}}; }, 0, 1, "", ".");
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

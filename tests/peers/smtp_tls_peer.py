@@ -11,15 +11,28 @@ line it hears, and whether it heard it in clear or inside TLS:
     refuse   lists STARTTLS and answers it "454 4.7.0 TLS not available"
     cut      lists STARTTLS, answers it 220, and closes once the handshake began
     plain    lists no STARTTLS, and AUTH LOGIN in clear
+
+and modes that misbehave as broken or hostile servers do, each for as long
+as the client stays (at most HOLD seconds):
+
+    hs-silent    answers STARTTLS 220, then never answers the handshake
+    hs-flood     answers STARTTLS 220, then sends bytes without end
+    tls-silent   inside TLS, never answers
+    tls-endless  inside TLS, answers EHLO with lines without end
+    tls-huge     inside TLS, answers EHLO with one line longer than any reply
+    tls-trickle  inside TLS, answers EHLO one byte at a time, without end
 """
 import base64
 import os
+import select
 import socket
 import ssl
 import subprocess
 import threading
+import time
 
 REFUSED_TLS = "454 4.7.0 TLS not available due to temporary reason"
+HOLD = 30
 
 
 def _openssl(*args, cwd):
@@ -107,6 +120,29 @@ class SmtpTlsPeer:
             self.threads.append(t)
             t.start()
 
+    def _hold(self, sock, piece, once=False, pause=0.0):
+        """Sends the piece again and again (or once, or nothing) until the client goes or HOLD runs out."""
+        end = time.monotonic() + HOLD
+        sent = False
+        while time.monotonic() < end:
+            if piece and not (once and sent):
+                try:
+                    sock.sendall(piece)
+                except OSError:
+                    return
+                sent = True
+            if select.select([sock], [], [], 0.05)[0]:
+                try:
+                    data = sock.recv(65536)
+                except ssl.SSLWantReadError:
+                    data = b"?"
+                except OSError:
+                    return
+                if not data:
+                    return
+            if pause:
+                time.sleep(pause)
+
     def lines(self, secure):
         with self.lock:
             return [line for sec, line in self.heard if sec == secure]
@@ -160,11 +196,21 @@ class SmtpTlsPeer:
                     if self.mode == "cut":
                         conn.recv(10)  # the first bytes of the handshake
                         return
+                    if self.mode.startswith("hs-"):
+                        self._hold(conn, b"\x16\x03\x03\x00\x40" + b"\x00" * 4091 if self.mode == "hs-flood" else b"")
+                        return
                     try:
                         state["sock"] = self.context.wrap_socket(conn, server_side=True)
                     except (ssl.SSLError, OSError):
                         return  # the client refused the certificate
                     state["secure"], state["buf"] = True, b""
+                    if self.mode.startswith("tls-"):
+                        if read_line() is not None:
+                            self._hold(state["sock"], {"tls-silent": b"", "tls-endless": b"250-x" * 20 + b"\r\n",
+                                                       "tls-huge": b"250 " + b"x" * 200000 + b"\r\n",
+                                                       "tls-trickle": b"2"}[self.mode],
+                                       once=self.mode == "tls-huge", pause=0.1 if self.mode == "tls-trickle" else 0)
+                        return
                 elif verb == "AUTH":
                     send("334 VXNlcm5hbWU6")
                     user = read_line()
