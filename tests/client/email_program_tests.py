@@ -425,13 +425,15 @@ class EmailProgramTests(unittest.TestCase):
             self.assertNotIn(secret, peer.plain_bytes)
 
     def test_every_bound_holds_inside_tls(self):
-        """Servers that hold the handshake or, inside TLS, the replies: each
+        """Servers that hold the handshake or, inside TLS, the replies, and
+        one that puts a reply of its own after the reply to STARTTLS: each
         send ends within a few times its Timeout, with the TLS failure or the
         empty Status of a reply that never came whole."""
         timeout = 1500
         failed = "Secure connection to E-mail server failed: localhost"
-        cases = [("hs-silent", failed), ("hs-flood", failed), ("tls-silent", ""), ("tls-endless", ""),
-                 ("tls-huge", ""), ("tls-trickle", "")]
+        # Bytes that came in clear after the reply to STARTTLS are no reply from inside TLS.
+        cases = [("hs-silent", failed), ("hs-flood", failed), ("hs-inject", failed), ("tls-silent", ""),
+                 ("tls-endless", ""), ("tls-huge", ""), ("tls-trickle", "")]
         context = self.authority.context(self.authority.trusted)
         for mode, status in cases:
             with self.subTest(mode):

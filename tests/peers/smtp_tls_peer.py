@@ -17,6 +17,8 @@ as the client stays (at most HOLD seconds):
 
     hs-silent    answers STARTTLS 220, then never answers the handshake
     hs-flood     answers STARTTLS 220, then sends bytes without end
+    hs-inject    answers STARTTLS 220 with a reply after it in the same piece,
+                 as a man in the middle would, then goes on as tls
     tls-silent   inside TLS, never answers
     tls-endless  inside TLS, answers EHLO with lines without end
     tls-huge     inside TLS, answers EHLO with one line longer than any reply
@@ -192,11 +194,12 @@ class SmtpTlsPeer:
                     if self.mode == "refuse":
                         send(REFUSED_TLS)
                         continue
-                    send("220 2.0.0 Ready to start TLS")
+                    injected = "\r\n250 2.0.0 injected" if self.mode == "hs-inject" else ""
+                    send("220 2.0.0 Ready to start TLS" + injected)
                     if self.mode == "cut":
                         conn.recv(10)  # the first bytes of the handshake
                         return
-                    if self.mode.startswith("hs-"):
+                    if self.mode in ("hs-silent", "hs-flood"):
                         self._hold(conn, b"\x16\x03\x03\x00\x40" + b"\x00" * 4091 if self.mode == "hs-flood" else b"")
                         return
                     try:
