@@ -5,7 +5,9 @@
 
 #include <winsock2.h>
 
+#ifndef SECURITY_WIN32
 #define SECURITY_WIN32
+#endif
 #include <schannel.h>
 #include <security.h>
 

@@ -56,16 +56,30 @@ class TestAuthority:
         self.trusted = self._server("trusted-ca", "localhost")
         self.other_name = self._server("trusted-ca", "mail.other.test")
         self.unknown_issuer = self._server("unknown-ca", "localhost")
+        self.expired = self._server("trusted-ca", "localhost", expired=True)
         self.ca_der = os.path.join(folder, "trusted-ca.der")
 
-    def _server(self, ca, name):
-        stem = "%s-%s" % (ca, name)
+    def _server(self, ca, name, expired=False):
+        stem = "%s-%s%s" % (ca, name, "-expired" if expired else "")
         with open(os.path.join(self.folder, stem + ".ext"), "w") as f:
             f.write("subjectAltName=DNS:%s\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n" % name)
         _openssl("req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", stem + ".key", "-out", stem + ".csr",
                  "-subj", "/CN=%s" % name, cwd=self.folder)
-        _openssl("x509", "-req", "-in", stem + ".csr", "-CA", ca + ".pem", "-CAkey", ca + ".key",
-                 "-CAcreateserial", "-days", "2", "-extfile", stem + ".ext", "-out", stem + ".pem", cwd=self.folder)
+        if not expired:
+            _openssl("x509", "-req", "-in", stem + ".csr", "-CA", ca + ".pem", "-CAkey", ca + ".key",
+                     "-CAcreateserial", "-days", "2", "-extfile", stem + ".ext", "-out", stem + ".pem",
+                     cwd=self.folder)
+        else:
+            # Only the ca command sets dates in the past: it wants a database of its own.
+            with open(os.path.join(self.folder, "ca.cnf"), "w") as f:
+                f.write("[ca]\ndefault_ca = test\n[test]\ndatabase = index.txt\nnew_certs_dir = .\n"
+                        "serial = ca.serial\ndefault_md = sha256\npolicy = any\n[any]\ncommonName = supplied\n")
+            open(os.path.join(self.folder, "index.txt"), "w").close()
+            with open(os.path.join(self.folder, "ca.serial"), "w") as f:
+                f.write("1000\n")
+            _openssl("ca", "-batch", "-config", "ca.cnf", "-cert", ca + ".pem", "-keyfile", ca + ".key",
+                     "-in", stem + ".csr", "-out", stem + ".pem", "-startdate", "20200101000000Z",
+                     "-enddate", "20200201000000Z", "-extfile", stem + ".ext", "-notext", cwd=self.folder)
         return os.path.join(self.folder, stem + ".pem"), os.path.join(self.folder, stem + ".key")
 
     def context(self, certificate):
