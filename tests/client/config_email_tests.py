@@ -216,7 +216,8 @@ class TestEmailTests(unittest.TestCase):
         cases = [
             ("a trusted server", "tls", trusted, SENT, ["EHLO", "STARTTLS"], True),
             ("an unknown issuer", "tls", unknown,
-             "Error sending E-mail! E-mail server's certificate is not trusted: localhost", ["EHLO", "STARTTLS"], False),
+             "Error sending E-mail! E-mail server's certificate is not trusted: localhost",
+             ["EHLO", "STARTTLS"], False),
             ("another name", "tls", other_name,
              "Error sending E-mail! E-mail server's certificate is for another name: localhost",
              ["EHLO", "STARTTLS"], False),

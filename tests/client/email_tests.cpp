@@ -765,7 +765,8 @@ TEST(ResultsEmailText, Body)
          b + "Packet Size" + s(2) + ": </span>1&lt;2" + s(13) + " ", b + "Packets:</span> 10<br>",
          b + "Time / Packet" + s(4) + ": </span>a&amp;b" + s(20) + "0.25<br>",
          // A failed pass's Status holds the system's text and the path it names.
-         "Error creating test file...(76) <C:\\R&D> not found", "Error creating test file...(76) &lt;C:\\R&amp;D&gt; not found"},
+         "Error creating test file...(76) <C:\\R&D> not found",
+         "Error creating test file...(76) &lt;C:\\R&amp;D&gt; not found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.packetSize);
