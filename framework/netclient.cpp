@@ -5,8 +5,10 @@
 
 #include <ws2tcpip.h>
 
+#include <atomic>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -58,7 +60,74 @@ int connectBy(SOCKET s, const sockaddr_in& to, ULONGLONG deadline)
     return 0;
 }
 
-// tcpOpen with its waits, or tcpOpenBy with its deadline (not 0).
+// One name lookup on a thread of its own, shared by the lookup and its
+// caller: whichever lets go of it last frees it, so that a caller that gave
+// up does not wait for a lookup that hangs.
+struct NameLookupJob {
+    std::string host;
+    in_addr address{};
+    bool found = false;
+    HANDLE done = nullptr;
+    std::atomic<int> holders{2};
+};
+
+void nameLookupRelease(NameLookupJob* job)
+{
+    if (--job->holders == 0) {
+        CloseHandle(job->done);
+        delete job;
+    }
+}
+
+DWORD WINAPI nameLookupThread(LPVOID parameter)
+{
+    auto* job = static_cast<NameLookupJob*>(parameter);
+    hostent* he = gethostbyname(job->host.c_str());
+    if (he && he->h_addrtype == AF_INET && he->h_addr_list[0]) {
+        std::memcpy(&job->address, he->h_addr_list[0], sizeof job->address);
+        job->found = true;
+    }
+    SetEvent(job->done);
+    nameLookupRelease(job);
+    return 0;
+}
+
+// The name's first IPv4 address, by the deadline (0: as long as the system's
+// resolver takes); false when it does not resolve in that time.
+bool resolveBy(const std::string& host, ULONGLONG deadline, in_addr& out)
+{
+    if (!deadline) {
+        hostent* he = gethostbyname(host.c_str());
+        if (!he || he->h_addrtype != AF_INET || !he->h_addr_list[0])
+            return false;
+        std::memcpy(&out, he->h_addr_list[0], sizeof out);
+        return true;
+    }
+    auto* job = new (std::nothrow) NameLookupJob;
+    if (!job)
+        return false;
+    job->host = host;
+    job->done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = job->done ? CreateThread(nullptr, 1 << 20, nameLookupThread, job,
+                                             STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)
+                              : nullptr;
+    if (!thread) {
+        if (job->done)
+            CloseHandle(job->done);
+        delete job;
+        return false;
+    }
+    CloseHandle(thread);
+    const bool found = WaitForSingleObject(job->done, static_cast<DWORD>(leftMs(deadline))) == WAIT_OBJECT_0 &&
+                       job->found;
+    if (found)
+        out = job->address;
+    nameLookupRelease(job);
+    return found;
+}
+
+// tcpOpen with its waits, or tcpOpenBy with its deadline (not 0), which
+// bounds the name's lookup too.
 int openConnection(const std::string& host, int port, int waitMs, ULONGLONG deadline, SOCKET& out)
 {
     out = INVALID_SOCKET;
@@ -68,16 +137,11 @@ int openConnection(const std::string& host, int port, int waitMs, ULONGLONG dead
     to.sin_family = AF_INET;
     to.sin_port = htons(static_cast<u_short>(port));
     to.sin_addr.s_addr = inet_addr(host.c_str());
-    if (to.sin_addr.s_addr == INADDR_NONE) {
-        // No name longer than a DNS name can be is handed to the resolver:
-        // such a host cannot be found.
-        if (host.size() > kHostNameMost)
-            return 57;
-        hostent* he = host.empty() ? nullptr : gethostbyname(host.c_str());
-        if (!he || he->h_addrtype != AF_INET || !he->h_addr_list[0])
-            return 57;
-        std::memcpy(&to.sin_addr, he->h_addr_list[0], sizeof to.sin_addr);
-    }
+    // No name longer than a DNS name can be is handed to the resolver: such
+    // a host cannot be found.
+    if (to.sin_addr.s_addr == INADDR_NONE &&
+        (host.empty() || host.size() > kHostNameMost || !resolveBy(host, deadline, to.sin_addr)))
+        return 57;
     SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (s == INVALID_SOCKET)
         return errorNumberFromSocket(WSAGetLastError());

@@ -20,9 +20,10 @@ int tcpOpen(const std::string& host, int port, int waitMs, SOCKET& out);
 // A moment by which a whole exchange must be over, in GetTickCount64's
 // milliseconds: now plus ms.
 ULONGLONG tcpDeadlineIn(int ms);
-// As tcpOpen, but the connect too gives up at the deadline (a host that
-// never completes it would hold the caller for the system's two minutes),
-// and every later wait is at most what is left of it.
+// As tcpOpen, but the name's lookup and the connect too give up at the
+// deadline (a resolver or a host that never answers would hold the caller
+// for as long as the system waits), and every later wait is at most what is
+// left of it.
 int tcpOpenBy(const std::string& host, int port, ULONGLONG deadline, SOCKET& out);
 
 // The whole text, in as many sends as the system needs; false on failure,

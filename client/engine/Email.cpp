@@ -1,6 +1,7 @@
 #include "Email.h"
 
 #include "EmailText.h"
+#include "EmailTls.h"
 #include "Version.h"
 
 #include "fw_base.h"
@@ -12,7 +13,9 @@
 #include <objbase.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -42,11 +45,12 @@ std::string newBoundary()
 }
 
 // One SMTP connection: lines out with CR LF, replies in as whole replies,
-// each within Timeout and all within a few times Timeout.
+// each within Timeout and all within a few times Timeout, in clear or, after
+// STARTTLS, inside TLS.
 class SmtpLink {
 public:
     explicit SmtpLink(int timeoutMs)
-        : reader_(kLineBytes, kLineBytes), timeout_(timeoutMs > 0 ? static_cast<ULONGLONG>(timeoutMs) : 0),
+        : timeout_(timeoutMs > 0 ? static_cast<ULONGLONG>(timeoutMs) : 0),
           end_(GetTickCount64() + kSendTimeouts * timeout_)
     {
     }
@@ -54,55 +58,49 @@ public:
     SmtpLink& operator=(const SmtpLink&) = delete;
     ~SmtpLink()
     {
+        tls_.reset();
         if (socket_ != INVALID_SOCKET)
             closesocket(socket_);
     }
 
-    bool open(const std::string& host, int port)
+    bool open(const std::string& host, int port) { return tcpOpenBy(host, port, waitEnd(), socket_) == 0; }
+
+    // The TLS handshake and the certificate check for serverName; empty when
+    // done, else why not.
+    std::string secure(const std::string& serverName)
     {
-        if (tcpOpenBy(host, port, tcpDeadlineIn(static_cast<int>(timeout_)), socket_) != 0)
-            return false;
-        reader_.attach(socket_);
-        return true;
+        // Bytes that came after the reply to STARTTLS came in clear: whoever
+        // put them there, they must not pass for the server's.
+        if (!received_.empty())
+            return "Secure connection to E-mail server failed: " + serverName;
+        tls_ = std::make_unique<EmailTls>();
+        return tls_->start(socket_, serverName, waitEnd());
     }
 
     bool send(std::string_view text)
     {
-        // A peer that takes the bytes slowly is held to what is left of the
-        // dialogue's time; a wait of 0 would be no limit at all.
-        const ULONGLONG now = GetTickCount64();
-        if (now >= end_)
-            return false;
-        DWORD wait = static_cast<DWORD>(std::max<ULONGLONG>(1, std::min(timeout_, end_ - now)));
-        setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
-        return tcpSendAll(socket_, text);
+        // A peer that takes the bytes slowly is held to what is left of the dialogue's time.
+        return tls_ ? tls_->send(text, waitEnd()) : tcpSendAll(socket_, text, waitEnd());
     }
     bool sendLine(const std::string& line) { return send(line + "\r\n"); }
 
     // One reply: lines up to the first whose fourth character is not "-",
     // however its bytes arrive. Empty when the reply did not end within
     // Timeout (or the dialogue's time), when the connection ended before its
-    // last line, or when it ran past the size of any real reply.
+    // last line's end, or when it ran past the size of any real reply.
     std::vector<std::string> readReply()
     {
-        LineReader::Limits limits;
-        limits.room = kLineBytes;
-        limits.deadline = std::min(GetTickCount64() + timeout_, end_);
+        const ULONGLONG by = waitEnd();
         std::vector<std::string> lines;
         std::size_t kept = 0;
         while (lines.size() < kReplyLines) {
-            limits.keepMax = kReplyBytes - kept;
             std::string line;
-            LineReader::Taken taken;
-            LineReader::Read read = reader_.readLine(&line, limits, taken);
-            if (read == LineReader::Read::tooLong || (read != LineReader::Read::line && !taken.any))
+            if (!readLine(line, kReplyBytes - kept, by))
                 return {};
             kept += line.size();
             lines.push_back(line);
             if (!emailReplyContinues(line))
                 return lines;
-            if (read != LineReader::Read::line)
-                return {};
         }
         return {};
     }
@@ -114,8 +112,36 @@ public:
     }
 
 private:
+    // The end of the next wait: Timeout from now, or the dialogue's end if sooner.
+    ULONGLONG waitEnd() const { return std::min(GetTickCount64() + timeout_, end_); }
+
+    // A line counts once its LF came; the CRs are dropped. False for a line
+    // cut by the wait's end or the connection's, or longer than `most`.
+    bool readLine(std::string& line, std::size_t most, ULONGLONG by)
+    {
+        for (;;) {
+            const LineScan scan = lineScan(received_.data(), received_.size());
+            if (scan.endsAtLf) {
+                if (scan.body - scan.crs > most)
+                    return false;
+                for (std::size_t i = 0; i < scan.body; ++i)
+                    if (received_[i] != '\r')
+                        line += received_[i];
+                received_.erase(0, scan.body + 1);
+                return true;
+            }
+            if (received_.size() - scan.crs > most)
+                return false;
+            const EmailReceive got =
+                tls_ ? tls_->receive(received_, by) : emailReceiveBy(socket_, received_, kLineBytes, by);
+            if (got != EmailReceive::data)
+                return false;
+        }
+    }
+
     SOCKET socket_ = INVALID_SOCKET;
-    LineReader reader_;
+    std::unique_ptr<EmailTls> tls_;
+    std::string received_;  // bytes of replies not yet taken, decrypted when in TLS
     ULONGLONG timeout_;
     ULONGLONG end_;
 };
@@ -127,15 +153,25 @@ std::string lastLine(const std::vector<std::string>& reply) { return reply.empty
 
 void addLine(std::string& text, const std::string& line) { text += line + "\r\n"; }
 
-void addPart(std::string& text, const std::string& boundary, const char* type, const std::string& charset,
-             const std::string& body)
+// A header line folded where it is long, before a blank: lines of a long
+// recipient list stay within what every server takes.
+void addHeader(std::string& text, const std::string& field)
 {
-    const EmailPartLabel label = emailPartLabel(body, charset, GetACP());
+    for (const std::string& line : emailHeaderLines(field))
+        addLine(text, line);
+}
+
+// A text part; bytes above 127 go as 8bit only to a server that said it
+// takes them, else quoted-printable.
+void addPart(std::string& text, const std::string& boundary, const char* type, const std::string& charset,
+             const std::string& body, bool eightBit)
+{
+    const EmailPartLabel label = emailPartLabel(body, charset, GetACP(), eightBit);
     addLine(text, "--" + boundary);
-    addLine(text, std::string("Content-Type: ") + type + "; charset=\"" + label.charset + "\"");
-    addLine(text, "Content-Transfer-Encoding: " + label.encoding);
+    addHeader(text, std::string("Content-Type: ") + type + "; charset=\"" + label.charset + "\"");
+    addHeader(text, "Content-Transfer-Encoding: " + label.encoding);
     addLine(text, "");
-    for (const std::string& line : emailBodyLines(body))
+    for (const std::string& line : emailBodyLines(body, label.encoding == kQuotedPrintable))
         addLine(text, line);
 }
 
@@ -146,8 +182,8 @@ void addAttachments(std::string& text, const std::string& boundary, const std::s
         if (!fileExists(path) || !fileReadAll(path, content))
             continue;
         addLine(text, "--" + boundary);
-        addLine(text, "Content-Type: application/octet-stream; name=\"" + emailAttachmentName(path) + "\"");
-        addLine(text, "Content-Transfer-Encoding: base64");
+        addHeader(text, "Content-Type: application/octet-stream; name=\"" + emailAttachmentName(path) + "\"");
+        addHeader(text, "Content-Transfer-Encoding: base64");
         addLine(text, "");
         for (const std::string& line : emailBase64Lines(emailBase64(content)))
             addLine(text, line);
@@ -217,6 +253,12 @@ void clsEmail::emailSetLocalHost(std::string_view value) { LocalHost = value; }
 
 int clsEmail::emailSend()
 {
+    // An address with a line break would end its command early and the rest
+    // would reach the server as commands of its own: nothing goes out.
+    if (const std::optional<std::string> bad = emailBrokenAddress({From, To, Cc, Bcc})) {
+        Status = "Bad E-mail address: " + *bad;
+        return 1;
+    }
     const std::string boundary = newBoundary();
     SmtpLink link(Timeout);
     Status = "Cannot connect to E-mail server: " + Server;
@@ -225,8 +267,10 @@ int clsEmail::emailSend()
 
     // Each step: send its line, read its reply into Status, check the code.
     // A failed send leaves nothing to read: the step fails with an empty Status.
+    std::vector<std::string> reply;
     auto step = [&](const std::string& line, const char* code) {
-        Status = firstLine(link.exchange(line));
+        reply = link.exchange(line);
+        Status = firstLine(reply);
         return codeIs(Status, code);
     };
 
@@ -238,16 +282,32 @@ int clsEmail::emailSend()
     if (!step((Authenticate != 0 ? "EHLO " : "HELO ") + LocalHost, "250"))
         return 1;
 
+    if (Authenticate != 0 && emailReplyOffers(reply, "STARTTLS")) {
+        // The login and the message go only inside TLS with a server whose
+        // certificate holds for the name the user gave; the server's
+        // extensions are asked for again inside it.
+        if (!step("STARTTLS", "220"))
+            return 1;
+        const std::string refused = link.secure(Server);
+        if (!refused.empty()) {
+            Status = refused;
+            return 1;
+        }
+        if (!step("EHLO " + LocalHost, "250"))
+            return 1;
+    }
+    const bool eightBit = Authenticate != 0 && emailReplyOffers(reply, "8BITMIME");
+
     if (Authenticate != 0) {
         // A server that does not take AUTH LOGIN may still take the message;
         // once the login has begun, a refusal ends the dialogue with its own reply.
-        std::vector<std::string> reply = link.exchange(AuthCommand);
-        if (emailReplyCode(lastLine(reply)) == 334) {
-            reply = link.exchange(emailBase64(User));
-            if (emailReplyCode(lastLine(reply)) == 334)
-                reply = link.exchange(emailBase64(Password));
-            if (emailReplyCode(lastLine(reply)) / 100 != 2) {
-                Status = lastLine(reply);
+        std::vector<std::string> answer = link.exchange(AuthCommand);
+        if (emailReplyCode(lastLine(answer)) == 334) {
+            answer = link.exchange(emailBase64(User));
+            if (emailReplyCode(lastLine(answer)) == 334)
+                answer = link.exchange(emailBase64(Password));
+            if (emailReplyCode(lastLine(answer)) / 100 != 2) {
+                Status = lastLine(answer);
                 return 1;
             }
         }
@@ -265,22 +325,22 @@ int clsEmail::emailSend()
     // mail readers parse what was typed with doubled or mixed separators.
     const std::string ccList = emailAddressList(Cc);
     std::string text;
-    addLine(text, "Date: " + emailDateHeader());
-    addLine(text, "From: " + From);
-    addLine(text, "To: " + emailAddressList(To));
+    addHeader(text, "Date: " + emailDateHeader());
+    addHeader(text, "From: " + From);
+    addHeader(text, "To: " + emailAddressList(To));
     if (!ReplyTo.empty())
-        addLine(text, "Reply-To: " + ReplyTo);
+        addHeader(text, "Reply-To: " + ReplyTo);
     if (!ccList.empty())
-        addLine(text, "Cc: " + ccList);
-    addLine(text, "Subject: " + Subject);
-    addLine(text, "X-Mailer: " + emailMailerName());
-    addLine(text, "MIME-Version: 1.0");
-    addLine(text, "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"");
+        addHeader(text, "Cc: " + ccList);
+    addHeader(text, "Subject: " + Subject);
+    addHeader(text, "X-Mailer: " + emailMailerName());
+    addHeader(text, "MIME-Version: 1.0");
+    addHeader(text, "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"");
     addLine(text, "");
     if (BodyFormat == "PLAIN" || BodyFormat == "BOTH")
-        addPart(text, boundary, "text/plain", Charset, PlainBody);
+        addPart(text, boundary, "text/plain", Charset, PlainBody, eightBit);
     if (BodyFormat == "HTML" || BodyFormat == "BOTH")
-        addPart(text, boundary, "text/html", Charset, HtmlBody);
+        addPart(text, boundary, "text/html", Charset, HtmlBody, eightBit);
     if (!Attachments.empty())
         addAttachments(text, boundary, Attachments);
     addLine(text, "--" + boundary + "--");

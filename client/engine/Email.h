@@ -1,8 +1,9 @@
-// clsEmail: one e-mail message sent through an SMTP server over one plain TCP
+// clsEmail: one e-mail message sent through an SMTP server over one TCP
 // connection, with an optional AUTH LOGIN, a multipart/mixed message of a
-// plain-text part, an HTML part or both, and attached files. Its users create
-// one object per message, fill it, call emailSend, read the status when it
-// fails, and release it.
+// plain-text part, an HTML part or both, and attached files. With a login,
+// a server that offers STARTTLS gets the login and the message only inside
+// TLS. Its users create one object per message, fill it, call emailSend, read
+// the status when it fails, and release it.
 #pragma once
 
 #include <windows.h>
@@ -41,7 +42,8 @@ public:
     void emailSetPlainBody(std::string_view value);
     std::string emailGetHtmlBody() const;
     void emailSetHtmlBody(std::string_view value);
-    // The last reply line that Send read, or the connect error; empty when a wait ran out.
+    // The last reply line that Send read, or the error of the address, the
+    // connect or the TLS; empty when a wait ran out.
     std::string emailGetStatus() const;
     int emailGetAuthenticate() const;
     void emailSetAuthenticate(int value);
@@ -61,8 +63,9 @@ public:
     // The whole dialogue: 0 when the server took the message, 1 on any failure.
     int emailSend();
 
-    // Milliseconds allowed for the connect, each reply and each send; the
-    // whole dialogue takes at most three times as long.
+    // Milliseconds allowed for the name's lookup and the connect, each reply,
+    // the TLS handshake and each send; the whole dialogue takes at most three
+    // times as long.
     int emailGetTimeout() const;
     void emailSetTimeout(int value);
     // The name sent with EHLO or HELO; Send makes an empty or blank one "localhost".

@@ -121,11 +121,12 @@ std::string emailAddressList(const std::string& addresses)
     return list;
 }
 
-EmailPartLabel emailPartLabel(std::string_view body, const std::string& charset, UINT ansiCodePage)
+EmailPartLabel emailPartLabel(std::string_view body, const std::string& charset, UINT ansiCodePage,
+                              bool eightBitTaken)
 {
     for (char c : body)
         if (static_cast<unsigned char>(c) > 127)
-            return {emailCodePageCharset(ansiCodePage), "8bit"};
+            return {emailCodePageCharset(ansiCodePage), eightBitTaken ? "8bit" : kQuotedPrintable};
     return {charset, "7bit"};
 }
 
@@ -147,7 +148,34 @@ std::string emailCodePageCharset(UINT codePage)
     }
 }
 
-std::vector<std::string> emailBodyLines(std::string_view text)
+namespace {
+
+// One line of text as quoted-printable lines: "=" and bytes outside the
+// printable ones as "=XX", a blank or tab that ends the line too, and a soft
+// break ("=" at the end) wherever the line would pass 76 characters.
+void quotedPrintableLines(const std::string& line, std::vector<std::string>& out)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string current;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        const bool last = i + 1 == line.size();
+        std::string piece(1, static_cast<char>(c));
+        if (c == '=' || c > 126 || (c < 32 && c != '\t') || ((c == ' ' || c == '\t') && last))
+            piece = std::string("=") + hex[c >> 4] + hex[c & 15];
+        // Room for the soft break's "=", unless this is the line's end.
+        if (current.size() + piece.size() > (last ? 76u : 75u)) {
+            out.push_back(current + "=");
+            current.clear();
+        }
+        current += piece;
+    }
+    out.push_back(current);
+}
+
+} // namespace
+
+std::vector<std::string> emailBodyLines(std::string_view text, bool quotedPrintable)
 {
     std::vector<std::string> lines(1);
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -160,10 +188,75 @@ std::vector<std::string> emailBodyLines(std::string_view text)
             lines.back() += c;
         }
     }
+    if (quotedPrintable) {
+        std::vector<std::string> encoded;
+        for (const std::string& line : lines)
+            quotedPrintableLines(line, encoded);
+        lines.swap(encoded);
+    }
     for (std::string& line : lines)
         if (!line.empty() && line[0] == '.')
             line.insert(line.begin(), '.');
     return lines;
+}
+
+std::vector<std::string> emailHeaderLines(std::string_view field)
+{
+    constexpr std::size_t kFoldAt = 78;
+    std::string text(field);
+    for (char& c : text)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    auto blank = [&](std::size_t i) { return text[i] == ' ' || text[i] == '\t'; };
+    // Nothing folds inside the field's name.
+    const std::size_t colon = text.find(':');
+    const std::size_t first = colon == std::string::npos ? 0 : colon + 1;
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (text.size() - start > kFoldAt) {
+        // A fold goes before the last blank of a run that has text before it
+        // on this line and text after it, so that no line is only blanks:
+        // the last such place within the limit, or else the first past it.
+        std::size_t cut = std::string::npos;
+        bool textBefore = false;
+        for (std::size_t i = start; i + 1 < text.size(); ++i) {
+            if (!blank(i)) {
+                textBefore = textBefore || i >= first;
+                continue;
+            }
+            if (i <= start || i < first || !textBefore || blank(i + 1))
+                continue;
+            if (i - start > kFoldAt && cut != std::string::npos)
+                break;
+            cut = i;
+            if (i - start > kFoldAt)
+                break;
+        }
+        if (cut == std::string::npos)
+            break;
+        lines.push_back(text.substr(start, cut - start));
+        start = cut;
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::optional<std::string> emailBrokenAddress(std::initializer_list<std::string_view> texts)
+{
+    for (std::string_view text : texts) {
+        for (std::string_view piece : splitWhere(text, [](std::string_view t, std::size_t from) {
+                 return std::pair{t.find_first_of(";,", from), std::size_t{1}};
+             })) {
+            if (piece.find_first_of("\r\n") == std::string_view::npos)
+                continue;
+            std::string shown(piece);
+            for (char& c : shown)
+                if (c == '\r' || c == '\n')
+                    c = ' ';
+            return trimBlanks(shown);
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> emailAttachmentPaths(const std::string& text)
@@ -191,4 +284,17 @@ int emailReplyCode(const std::string& line)
 bool emailReplyContinues(const std::string& line)
 {
     return line.size() >= 4 && line[3] == '-';
+}
+
+bool emailReplyOffers(const std::vector<std::string>& reply, std::string_view keyword)
+{
+    for (std::size_t i = 1; i < reply.size(); ++i) {
+        const std::string& line = reply[i];
+        if (line.size() < 4)
+            continue;
+        const std::size_t end = line.find(' ', 4);
+        if (upperCase(line.substr(4, end == std::string::npos ? std::string::npos : end - 4)) == upperCase(keyword))
+            return true;
+    }
+    return false;
 }

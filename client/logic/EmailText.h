@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,21 +34,37 @@ std::vector<std::string> emailRecipients(const std::string& to, const std::strin
 // The recipients of one address header as RCPT TO names them, joined by ", ".
 std::string emailAddressList(const std::string& addresses);
 
+inline constexpr const char* kQuotedPrintable = "quoted-printable";
+
 // How a text part is declared: 7-bit text keeps the object's charset; text
-// with bytes above 127 goes as 8bit in the character set of the ANSI code
-// page, which is what the window's texts are.
+// with bytes above 127 is in the character set of the ANSI code page, which
+// is what the window's texts are, and goes as 8bit to a server that listed
+// 8BITMIME, else quoted-printable.
 struct EmailPartLabel {
     std::string charset;
-    std::string encoding;  // "7bit" or "8bit"
+    std::string encoding;  // "7bit", "8bit" or "quoted-printable"
 };
-EmailPartLabel emailPartLabel(std::string_view body, const std::string& charset, UINT ansiCodePage);
+EmailPartLabel emailPartLabel(std::string_view body, const std::string& charset, UINT ansiCodePage,
+                              bool eightBitTaken);
 // The MIME name of a Windows ANSI code page's character set.
 std::string emailCodePageCharset(UINT codePage);
 
 // A body's lines as sent: CR LF and lone LF both end a line, so a text that
 // ends with a line break ends with an empty line and an empty text is one
-// empty line; a line that begins with "." gets one more in front.
-std::vector<std::string> emailBodyLines(std::string_view text);
+// empty line; quoted-printable, each line is encoded and cut by soft breaks
+// into lines of at most 76 characters; a line that begins with "." gets one
+// more in front.
+std::vector<std::string> emailBodyLines(std::string_view text, bool quotedPrintable = false);
+
+// A header field ("Name: value") as the lines it goes out in: folded before
+// a blank wherever the line would pass 78 characters and a blank that comes
+// before more text allows it, and a line break in the value made a blank, so
+// that no value can end its header early.
+std::vector<std::string> emailHeaderLines(std::string_view field);
+
+// The first address of these texts (parted as RCPT TO parts them) that holds
+// a CR or LF, with each made a blank; none when no address does.
+std::optional<std::string> emailBrokenAddress(std::initializer_list<std::string_view> texts);
 
 // The paths of an Attachments text, parted by ";,".
 std::vector<std::string> emailAttachmentPaths(const std::string& text);
@@ -57,3 +75,6 @@ std::string emailAttachmentName(const std::string& path);
 int emailReplyCode(const std::string& line);
 // Whether a reply line has more lines after it: its fourth character is "-".
 bool emailReplyContinues(const std::string& line);
+// Whether an EHLO reply lists the extension: a line after the first whose
+// keyword, in any case, it is.
+bool emailReplyOffers(const std::vector<std::string>& reply, std::string_view keyword);

@@ -10,6 +10,7 @@ from the server and from the "TWL Emailer" box; Cancel then leaves the
 settings file as it was.
 """
 import os
+import re
 import subprocess
 import sys
 import unittest
@@ -21,6 +22,7 @@ SOURCE, BUILD = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.join(SOURCE, "tests"))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "client"))
 import email_program_tests as mail  # noqa: E402  the server's mailbox, its login, and the client runner
+import smtp_tls_peer as tls_peer  # noqa: E402
 from test_files import free_port, wait_for  # noqa: E402
 
 CONFIG_CLASS, CONFIG_CAPTION = "FORM_TARNWELL_CONFIGTWL_CLASS:", "Advanced Configuration"
@@ -33,6 +35,7 @@ SUBJECT = "Test Email from Tarnwell"
 BODY = "If you received this message, then your email server is set up correctly."
 SENT = "Email(s) sent okay."
 REFUSED_TO = "nobody@lab.test"
+THIRTY = ", ".join("recipient-%02d.of-the-operations-team-at-the-lab@lab.test" % n for n in range(30))
 REFUSED_RCPT = "550 5.1.1 <nobody@lab.test>: Recipient address rejected"
 
 # Stored settings that the test e-mail must not use: it takes the fields as they stand.
@@ -127,27 +130,35 @@ class TestEmailTests(unittest.TestCase):
         self.assertEqual(drive("press-msgbox", "TWL Emailer", 1)[0], 0)
         return box.splitlines()[1]
 
+    def email_page(self, main):
+        """Opens the configuration dialog from the toolbar and goes to the Email page: the dialog and the page."""
+        if drive("toolbar-click", main, TOOLBAR, CONFIG_BUTTON)[0] != 0:
+            self.fail("the toolbar's button cannot be clicked; the toolbar: %r; the windows shown: %r" % (
+                drive("state", main, TOOLBAR)[1], drive("windows")[1]))
+        rc, dialog = drive("wait-caption", CONFIG_CAPTION, mail.WAIT * 1000)
+        self.assertEqual(rc, 0, "no dialog")
+        page = [c[0] for c in children(dialog) if c[2].startswith(EMAIL_PAGE_CLASS)][0]
+        # The focus starts on Ok: on past Cancel to the tabs, and one to the right.
+        focus = drive("focus", dialog)[1]
+        self.assertEqual(drive("keys", dialog, "TAB", "TAB", "RIGHT")[0], 0)
+        if not wait_for(lambda: drive("state", page, SEND_TEST)[1] == "enabled visible", 10):
+            self.fail("the Email page did not come: the focus was on %r before the keys and is on %r now; "
+                      "Send Test is %r; the windows shown: %r" % (focus, drive("focus", dialog)[1],
+                                                                  drive("state", page, SEND_TEST)[1],
+                                                                  drive("windows")[1]))
+        return dialog, page
+
+    def close_dialog(self, dialog):
+        self.assertEqual(drive("click", dialog, CANCEL)[0], 0)
+        self.assertTrue(wait_for(lambda: drive("wait-caption", CONFIG_CAPTION, 0)[0] != 0, 10))
+
     def test_send_test_email_takes_the_fields_as_they_stand(self):
         client = mail.Client(SETTINGS)
         settings_file = os.path.join(client.dir, "TWL_Settings.ini")
         with open(settings_file, "rb") as f:
             before = f.read()
         try:
-            main = client.window()
-            if drive("toolbar-click", main, TOOLBAR, CONFIG_BUTTON)[0] != 0:
-                self.fail("the toolbar's button cannot be clicked; the toolbar: %r; the windows shown: %r" % (
-                    drive("state", main, TOOLBAR)[1], drive("windows")[1]))
-            rc, dialog = drive("wait-caption", CONFIG_CAPTION, mail.WAIT * 1000)
-            self.assertEqual(rc, 0, "no dialog")
-            page = [c[0] for c in children(dialog) if c[2].startswith(EMAIL_PAGE_CLASS)][0]
-            # The focus starts on Ok: on past Cancel to the tabs, and one to the right.
-            focus = drive("focus", dialog)[1]
-            self.assertEqual(drive("keys", dialog, "TAB", "TAB", "RIGHT")[0], 0)
-            if not wait_for(lambda: drive("state", page, SEND_TEST)[1] == "enabled visible", 10):
-                self.fail("the Email page did not come: the focus was on %r before the keys and is on %r now; "
-                          "Send Test is %r; the windows shown: %r" % (focus, drive("focus", dialog)[1],
-                                                                      drive("state", page, SEND_TEST)[1],
-                                                                      drive("windows")[1]))
+            dialog, page = self.email_page(client.window())
 
             for ident, text in ((SERVER, "127.0.0.1"), (FROM, mail.SENDER), (USER, mail.USER),
                                 (PASSWORD, mail.PASSWORD)):
@@ -157,6 +168,8 @@ class TestEmailTests(unittest.TestCase):
             cases = [
                 ("authentication off", self.open_port, "ops@lab.test, boss@lab.test", False, SENT, ["HELO"]),
                 ("authentication on", self.login_port, "ops@lab.test", True, SENT, ["EHLO", "AUTH LOGIN"]),
+                # More than the standard's 998 characters of one header line, which the server enforces.
+                ("thirty recipients", self.open_port, THIRTY, False, SENT, ["HELO"]),
                 ("a refused recipient", self.open_port, REFUSED_TO, False, "Error sending E-mail! " + REFUSED_RCPT,
                  ["HELO"]),
                 ("nothing listening", free_port(), "ops@lab.test", False,
@@ -179,16 +192,77 @@ class TestEmailTests(unittest.TestCase):
                     self.assertEqual(got["login"], ("LOGIN", mail.USER, mail.PASSWORD) if login else None)
                     m = got["message"]
                     self.assertEqual(m["Subject"], SUBJECT)
-                    self.assertEqual(m["To"], to)
+                    self.assertEqual(re.sub(r"\r?\n", "", m["To"]), to)  # a folded header unfolds to the text
                     parts = m.get_payload()
                     self.assertEqual([p.get_content_type() for p in parts], ["text/plain"])
                     self.assertEqual(parts[0].get_payload(), BODY)
-            self.assertEqual(drive("click", dialog, CANCEL)[0], 0)
-            self.assertTrue(wait_for(lambda: drive("wait-caption", CONFIG_CAPTION, 0)[0] != 0, 10))
+            self.close_dialog(dialog)
         finally:
             client.close()
         with open(settings_file, "rb") as f:
             self.assertEqual(f.read(), before)
+
+    def test_send_test_email_over_starttls(self):
+        """Servers that list STARTTLS, and one that does not: the login and the
+        message go only inside TLS with a certificate that holds for the
+        Server setting, and every other outcome fails before the login, with
+        its reason in the box."""
+        authority = mail.trusting_authority(os.path.join(mail.program_folder(mail.CLIENT_EXE), "certificates"))
+        trusted, other_name, unknown, expired = (authority.context(c) for c in (
+            authority.trusted, authority.other_name, authority.unknown_issuer, authority.expired))
+        plain_login = ["EHLO", "AUTH", mail.base64.b64encode(mail.USER.encode()).decode(),
+                       mail.base64.b64encode(mail.PASSWORD.encode()).decode(), "MAIL", "RCPT", "DATA"]
+        # mode, certificate, the box's text, what was heard in clear, whether anything was heard inside TLS
+        cases = [
+            ("a trusted server", "tls", trusted, SENT, ["EHLO", "STARTTLS"], True),
+            ("an unknown issuer", "tls", unknown,
+             "Error sending E-mail! E-mail server's certificate is not trusted: localhost",
+             ["EHLO", "STARTTLS"], False),
+            ("another name", "tls", other_name,
+             "Error sending E-mail! E-mail server's certificate is for another name: localhost",
+             ["EHLO", "STARTTLS"], False),
+            ("an expired certificate", "tls", expired,
+             "Error sending E-mail! E-mail server's certificate has expired: localhost", ["EHLO", "STARTTLS"], False),
+            ("a handshake cut", "cut", trusted,
+             "Error sending E-mail! Secure connection to E-mail server failed: localhost", ["EHLO", "STARTTLS"], False),
+            ("STARTTLS refused", "refuse", trusted, "Error sending E-mail! " + tls_peer.REFUSED_TLS,
+             ["EHLO", "STARTTLS"], False),
+            ("no STARTTLS listed", "plain", None, SENT, plain_login, False),
+        ]
+        client = mail.Client(SETTINGS)
+        try:
+            dialog, page = self.email_page(client.window())
+            for ident, text in ((SERVER, "localhost"), (FROM, mail.SENDER), (USER, mail.USER),
+                                (PASSWORD, mail.PASSWORD)):
+                self.assertEqual(drive("set-text", page, ident, text)[0], 0)
+            ticked = False
+            for name, mode, context, shown, plain, secure in cases:
+                with self.subTest(name):
+                    with tls_peer.SmtpTlsPeer(mode, context, mail.USER, mail.PASSWORD) as peer:
+                        self.assertEqual(self.send(page, peer.port, "ops@lab.test", not ticked), shown)
+                    ticked = True
+                    heard = [line.split(" ")[0] for line in peer.lines(False)]
+                    self.assertEqual(heard[:len(plain)], plain)
+                    if mode != "plain":
+                        self.assertEqual(heard, plain)
+                        for secret in (mail.PASSWORD.encode(), mail.base64.b64encode(mail.PASSWORD.encode())):
+                            self.assertNotIn(secret, peer.plain_bytes)
+                    inside = [line.split(" ")[0] for line in peer.lines(True)]
+                    if secure:
+                        self.assertEqual(inside[:4], ["EHLO", "AUTH",
+                                                      mail.base64.b64encode(mail.USER.encode()).decode(),
+                                                      mail.base64.b64encode(mail.PASSWORD.encode()).decode()])
+                        self.assertEqual(inside[-1], "QUIT")
+                    else:
+                        self.assertEqual(inside, [])
+                    self.assertEqual(len(peer.messages), 1 if shown == SENT else 0)
+                    if peer.messages:
+                        self.assertEqual(peer.messages[0]["secure"], secure)
+                        self.assertIn("Subject: " + SUBJECT, peer.messages[0]["lines"])
+            self.close_dialog(dialog)
+        finally:
+            client.close()
+            mail.untrust(authority)
 
 
 if __name__ == "__main__":

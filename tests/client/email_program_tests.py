@@ -8,6 +8,7 @@ before MAIL, and keeps every message with the login that sent it. Each run
 copies the client into a folder of its own with an "Email Settings" section
 that names that server, runs one folder test, and reads what arrived.
 """
+import base64
 import datetime
 import email
 import email.policy
@@ -27,9 +28,14 @@ from aiosmtpd.smtp import AuthResult, LoginPassword
 SOURCE, BUILD = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.join(SOURCE, "tests"))
 from test_files import exit_code, free_port, log_rows, program_folder, wait_for, wine_path  # noqa: E402
+sys.path.insert(0, os.path.join(SOURCE, "tests", "peers"))
+import smtp_tls_peer  # noqa: E402
 WINE_RUN = os.path.join(SOURCE, "tests", "harness", "wine-run")
 CLIENT_EXE = os.path.join(BUILD, "bin", "Tarnwell.exe")
 TWDRIVE = os.path.join(BUILD, "bin", "twdrive.exe")
+TRUST_ROOT = os.path.join(BUILD, "bin", "trust_root.exe")
+PROBE = os.path.join(BUILD, "bin", "email_probe.exe")
+WINE_LOADER = os.environ.get("WINELOADER") or "wine"
 GOLDEN = os.path.join(SOURCE, "tests", "client", "email_results.golden.html")
 PEER = os.path.join(SOURCE, "tests", "peers", "fake_peer.py")
 WAIT = 90  # a cold Wine start can take most of a minute
@@ -77,7 +83,7 @@ class Mailbox:
     async def handle_DATA(self, server, session, envelope):
         with self.lock:
             self.messages.append({"from": envelope.mail_from, "to": list(envelope.rcpt_tos),
-                                  "login": self.logins.get(id(session)),
+                                  "login": self.logins.get(id(session)), "tls": session.ssl is not None,
                                   "message": email.message_from_bytes(envelope.content, policy=email.policy.compat32),
                                   "arrived": time.time()})
             refusal, self.refuse_next = self.refuse_next, None
@@ -94,10 +100,22 @@ class Mailbox:
             return self.messages[index] if len(self.messages) > index else None
 
 
-def settings(port, password=PASSWORD, default_settings=""):
-    return ("[Email Settings]\r\nNotifications=1\r\nAlert(Kb)=1\r\nServer=127.0.0.1\r\nPort=%d\r\n"
+def settings(port, password=PASSWORD, default_settings="", server="127.0.0.1"):
+    return ("[Email Settings]\r\nNotifications=1\r\nAlert(Kb)=1\r\nServer=%s\r\nPort=%d\r\n"
             "From=%s\r\nTo=%s\r\nAuthenticate=1\r\nUser=%s\r\nPassword=%s\r\n" % (
-                port, SENDER, RECIPIENTS, USER, scrambled(password))) + default_settings
+                server, port, SENDER, RECIPIENTS, USER, scrambled(password))) + default_settings
+
+
+def trusting_authority(folder):
+    """The TLS tests' certificates, with the prefix trusting their authority
+    until untrust() is called."""
+    authority = smtp_tls_peer.TestAuthority(folder)
+    authority.trust(WINE_LOADER, TRUST_ROOT)
+    return authority
+
+
+def untrust(authority):
+    authority.trust(WINE_LOADER, TRUST_ROOT, add=False)
 
 
 def options(email_field, folder="{DATA}"):
@@ -241,12 +259,23 @@ class EmailProgramTests(unittest.TestCase):
         cls.smtp = Controller(cls.box, hostname="127.0.0.1", port=cls.port, authenticator=cls.box.authenticate,
                               auth_required=True, auth_require_tls=False)
         cls.smtp.start()
+        # The same server on the submission side: STARTTLS before anything
+        # else, and the login only inside it.
+        cls.authority = trusting_authority(os.path.join(program_folder(CLIENT_EXE), "certificates"))
+        cls.tls_port = free_port()
+        cls.tls_smtp = Controller(cls.box, hostname="127.0.0.1", port=cls.tls_port,
+                                  authenticator=cls.box.authenticate, auth_required=True, require_starttls=True,
+                                  tls_context=cls.authority.context(cls.authority.trusted))
+        cls.tls_smtp.start()
 
     @classmethod
     def tearDownClass(cls):
         cls.smtp.stop()
+        cls.tls_smtp.stop()
+        untrust(cls.authority)
 
-    def check_envelope(self, got, subject):
+    def check_envelope(self, got, subject, tls=False):
+        self.assertEqual(got["tls"], tls)
         self.assertEqual(got["from"], SENDER)
         self.assertEqual(got["to"], ["ops@lab.test", "boss@lab.test"])
         self.assertEqual(got["login"], ("LOGIN", USER, PASSWORD))
@@ -372,6 +401,52 @@ class EmailProgramTests(unittest.TestCase):
         self.assertEqual(client.wait(), COMM_ERROR)
         self.assertEqual(client.log_row()[16], " (Average)")
         self.assertEqual(self.box.count(), first)
+
+    def test_results_go_inside_tls_where_the_server_offers_it(self):
+        first = self.box.count()
+        client = Client(settings(self.tls_port, server="localhost"), ["/D3", options(1)])
+        self.assertEqual(client.wait(), 0)
+        got = self.box.message(first)
+        self.assertIsNotNone(got, "no message came")
+        self.check_envelope(got, RESULTS, tls=True)
+
+    def test_a_certificate_that_does_not_hold_fails_before_the_login(self):
+        """Unattended, with a certificate from an authority the system does
+        not know: the run ends with the e-mail's exit code, and nothing of the
+        login or the message went out."""
+        context = self.authority.context(self.authority.unknown_issuer)
+        with smtp_tls_peer.SmtpTlsPeer("tls", context, USER, PASSWORD) as peer:
+            client = Client(settings(peer.port, server="localhost"), ["/D2", options(1)])
+            self.assertEqual(client.wait(), COMM_ERROR)
+        self.assertEqual([line.split(" ")[0] for line in peer.lines(False)], ["EHLO", "STARTTLS"])
+        self.assertEqual(peer.lines(True), [])
+        self.assertEqual(peer.messages, [])
+        for secret in (PASSWORD.encode(), base64.b64encode(PASSWORD.encode()), USER.encode()):
+            self.assertNotIn(secret, peer.plain_bytes)
+
+    def test_every_bound_holds_inside_tls(self):
+        """Servers that hold the handshake or, inside TLS, the replies, and
+        one that puts a reply of its own after the reply to STARTTLS: each
+        send ends within a few times its Timeout, with the TLS failure or the
+        empty Status of a reply that never came whole."""
+        timeout = 1500
+        failed = "Secure connection to E-mail server failed: localhost"
+        # Bytes that came in clear after the reply to STARTTLS are no reply from inside TLS.
+        cases = [("hs-silent", failed), ("hs-flood", failed), ("hs-inject", failed), ("tls-silent", ""),
+                 ("tls-endless", ""), ("tls-huge", ""), ("tls-trickle", "")]
+        context = self.authority.context(self.authority.trusted)
+        for mode, status in cases:
+            with self.subTest(mode):
+                with smtp_tls_peer.SmtpTlsPeer(mode, context, USER, PASSWORD) as peer:
+                    r = subprocess.run([WINE_LOADER, PROBE, "localhost", str(peer.port), str(timeout), USER,
+                                        PASSWORD], capture_output=True, text=True, timeout=WAIT)
+                    result, shown, took = (r.stdout.split("\n") + ["", "", ""])[:3]
+                    self.assertEqual((result, shown), ("1", status), r.stdout + r.stderr)
+                    self.assertLess(int(took), 8 * timeout)
+                self.assertEqual([line.split(" ")[0] for line in peer.lines(False)], ["EHLO", "STARTTLS"])
+                self.assertEqual([line.split(" ")[0] for line in peer.lines(True)],
+                                 ["EHLO"] if mode.startswith("tls-") else [])
+                self.assertNotIn(base64.b64encode(PASSWORD.encode()), peer.plain_bytes)
 
 
 if __name__ == "__main__":

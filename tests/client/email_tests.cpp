@@ -11,6 +11,8 @@
 
 #include <psapi.h>
 
+#include <optional>
+
 #include <regex>
 #include <string>
 #include <vector>
@@ -247,16 +249,19 @@ TEST(EmailText, RecipientsAndBodyLines)
     const struct {
         const char* body;
         UINT codePage;
+        bool eightBitTaken;
         const char* charset;
         const char* encoding;
     } parts[] = {
-        {"plain ASCII ~\x7f", 1252, "iso-8859-1", "7bit"},
-        {"caf\xe9", 1252, "windows-1252", "8bit"},
-        {"\x8a\xe1", 1250, "windows-1250", "8bit"},
-        {"\x82\xa0", 932, "shift_jis", "8bit"},
+        {"plain ASCII ~\x7f", 1252, false, "iso-8859-1", "7bit"},
+        {"plain ASCII ~\x7f", 1252, true, "iso-8859-1", "7bit"},
+        {"caf\xe9", 1252, true, "windows-1252", "8bit"},
+        {"caf\xe9", 1252, false, "windows-1252", "quoted-printable"},
+        {"\x8a\xe1", 1250, true, "windows-1250", "8bit"},
+        {"\x82\xa0", 932, false, "shift_jis", "quoted-printable"},
     };
     for (const auto& p : parts) {
-        const EmailPartLabel label = emailPartLabel(p.body, "iso-8859-1", p.codePage);
+        const EmailPartLabel label = emailPartLabel(p.body, "iso-8859-1", p.codePage, p.eightBitTaken);
         EXPECT_EQ(label.charset, p.charset) << p.body;
         EXPECT_EQ(label.encoding, p.encoding) << p.body;
     }
@@ -271,9 +276,98 @@ TEST(EmailText, RecipientsAndBodyLines)
     for (const auto& [text, lines] : bodies)
         EXPECT_EQ(emailBodyLines(text), lines) << text;
 
+    // Quoted-printable: every line within 76 characters, soft breaks where a
+    // line is longer, and dot-stuffing after the encoding.
+    const std::string a75(75, 'a'), a74(74, 'a');
+    const std::pair<std::string, Lines> printable[] = {
+        {"caf\xe9 = cost\r\n", {"caf=E9 =3D cost", ""}},
+        {"tail blank \ntab\t\n\x01", {"tail blank=20", "tab=09", "=01"}},
+        {a75 + "b", {a75 + "b"}},
+        {a75 + "bc", {a75 + "=", "bc"}},
+        {a74 + "\xe9", {a74 + "=", "=E9"}},
+        {a74 + "\xe9x", {a74 + "=", "=E9x"}},
+        {".\xe9", {"..=E9"}},
+        {"", {""}},
+    };
+    for (const auto& [text, lines] : printable) {
+        EXPECT_EQ(emailBodyLines(text, true), lines) << text;
+        for (const std::string& line : emailBodyLines(text, true))
+            EXPECT_LE(line.size(), 77u) << line;  // 76 and the stuffed dot
+    }
+
     EXPECT_EQ(emailAttachmentPaths("C:\\a.txt;,D:\\b;c.txt"), (Lines{"C:\\a.txt", "D:\\b;c.txt"}));
     EXPECT_EQ(emailAttachmentName("C:\\dir\\report.csv"), "report.csv");
     EXPECT_EQ(emailAttachmentName("C:report.csv"), "report.csv");
+}
+
+// Thirty addresses, as the dialog takes and stores them: more than the
+// standard's 998 characters of one line.
+std::string thirtyRecipients()
+{
+    std::string to;
+    for (int i = 0; i < 30; ++i) {
+        char address[64];
+        wsprintfA(address, "recipient-number-%02d.of.the.operations.team@lab.test", i);
+        to += (to.empty() ? "" : ", ") + std::string(address);
+    }
+    return to;
+}
+
+TEST(EmailText, HeaderLines)
+{
+    using Lines = std::vector<std::string>;
+    const std::string to = "To: " + thirtyRecipients();
+    ASSERT_GT(to.size(), 1500u);
+    const Lines folded = emailHeaderLines(to);
+    std::string unfolded;
+    for (const std::string& line : folded) {
+        EXPECT_LE(line.size(), 78u) << line;
+        unfolded += line;
+    }
+    EXPECT_EQ(unfolded, to);  // a fold is only a line break before a blank
+    ASSERT_GT(folded.size(), 20u);
+    EXPECT_EQ(folded[0].rfind("To: recipient-number-00", 0), 0u) << folded[0];
+    for (std::size_t i = 1; i < folded.size(); ++i)
+        EXPECT_EQ(folded[i].rfind(" recipient-number-", 0), 0u) << folded[i];
+
+    const std::string word(120, 'w');
+    const std::pair<std::string, Lines> cases[] = {
+        {"Subject: Hello", {"Subject: Hello"}},
+        {"Subject: two\r\nlines\nand RCPT TO:<x@y>", {"Subject: two  lines and RCPT TO:<x@y>"}},
+        // A word longer than a line stays whole; the fold comes after it.
+        {"Subject: " + word + " tail", {"Subject: " + word, " tail"}},
+        {"X-Long:" + word, {"X-Long:" + word}},
+        // Blanks stay as they were; no line is only blanks.
+        {"Subject:    " + word, {"Subject:    " + word}},
+        {"Subject: a" + std::string(80, ' ') + "b", {"Subject: a" + std::string(79, ' '), " b"}},
+    };
+    for (const auto& [field, lines] : cases)
+        EXPECT_EQ(emailHeaderLines(field), lines) << field;
+}
+
+TEST(EmailText, AddressesAndExtensions)
+{
+    const struct {
+        std::string from, to;
+        std::optional<std::string> broken;
+    } addresses[] = {
+        {"me@x.test", "a@x, b@y;c@z", std::nullopt},
+        {"me@x.test", "a@x, evil@y\r\nRCPT TO:<other@z>", "evil@y  RCPT TO:<other@z>"},
+        {"me@x.test>\nRSET", "a@x", "me@x.test> RSET"},
+        {"me@x.test", "a@x;\r", ""},
+    };
+    for (const auto& a : addresses)
+        EXPECT_EQ(emailBrokenAddress({a.from, a.to, "", ""}), a.broken) << a.to;
+
+    const std::vector<std::string> ehlo = {"250-mail.test greets you", "250-8BITMIME", "250-starttls",
+                                           "250 AUTH LOGIN PLAIN"};
+    EXPECT_TRUE(emailReplyOffers(ehlo, "8BITMIME"));
+    EXPECT_TRUE(emailReplyOffers(ehlo, "STARTTLS"));
+    EXPECT_TRUE(emailReplyOffers(ehlo, "AUTH"));
+    EXPECT_FALSE(emailReplyOffers(ehlo, "SIZE"));
+    // The first line is the server's name and greeting, not an extension.
+    EXPECT_FALSE(emailReplyOffers({"250 STARTTLS"}, "STARTTLS"));
+    EXPECT_FALSE(emailReplyOffers({"250-x", "250 STARTTLSX"}, "STARTTLS"));
 }
 
 TEST(EmailClass, ConstructionAndSetters)
@@ -347,6 +441,9 @@ TEST(EmailSend, RepliesAndRefusals)
     add("silence after MAIL, logged in", [](SmtpScript& s) { s.mail = kSilent; }, 1, 1, "", "MAIL FROM:<me@x.test>");
     add("silence after the greeting's first line",
         [](SmtpScript& s) { s.greeting = {{"220-fake.test first\r\n"}}; }, 0, 1, "", "");
+    // Cut off before its line end, the server's word on the message is not known.
+    add("a reply to the message without its line end, then a close",
+        [](SmtpScript& s) { s.dot = {{"250 2.0.0 Queued"}, {"<close>"}}; }, 0, 1, "", ".");
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -397,6 +494,8 @@ TEST(EmailSend, HostilePeers)
         [&](SmtpScript& s) { s.hello = {{"250-" + flood.substr(4), 0, 30000}}; });
     add("one greeting line longer than any reply", kLongTimeout,
         [](SmtpScript& s) { s.greeting = says("220 " + std::string(200000, 'x')); });
+    add("a greeting line cut by the wait", kTimeout, [](SmtpScript& s) { s.greeting = {{"220 slow se"}}; });
+    add("a reply to EHLO cut by the wait", kTimeout, [](SmtpScript& s) { s.hello = {{"250 fake.te"}}; });
     add("a greeting trickled one line at a time, each inside Timeout", kTimeout,
         [](SmtpScript& s) { s.greeting = {{"220-fake.test slow\r\n", kTimeout / 3, 30000}}; });
     add("every reply just inside Timeout", kTimeout, [](SmtpScript& s) {
@@ -458,39 +557,57 @@ TEST(EmailSend, ExactBytes)
     // The HTML body has a byte above 127: it goes as 8bit in the window's own character set.
     const std::string ansi = "Content-Type: text/html; charset=\"" + emailCodePageCharset(GetACP()) + "\"";
 
+    const Reply eightBit = says("250-fake.test\r\n250 8BITMIME");
     struct Case {
         const char* what;
+        Reply hello;
         int authenticate;
         std::string format, cc, attachments;
         std::vector<std::string> expected;  // B stands for the boundary, D for the date
     } cases[] = {
-        {"both parts, a Cc, a Bcc and a file, logged in", 1, "both", "cc@z.test;", attachment,
+        {"both parts, a Cc, a Bcc and a file, logged in, 8BITMIME", eightBit, 1, "both", "cc@z.test;", attachment,
          {"EHLO localhost", "AUTH LOGIN", "dXNlcg==", "c2VjcmV0IA==", "MAIL FROM:<me@x.test>", "RCPT TO:<a@x>",
           "RCPT TO:<b@y>", "RCPT TO:<c@z>", "RCPT TO:<cc@z.test>", "RCPT TO:<hidden@z.test>", "DATA", "Date: D",
           "From: me@x.test", "To: a@x, b@y, c@z", "Cc: cc@z.test", "Subject: Hello", "X-Mailer: Tarnwell 3.5.0",
-          "MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"B\"", "", "--B",
+          "MIME-Version: 1.0", "Content-Type: multipart/mixed;", " boundary=\"B\"", "", "--B",
           "Content-Type: text/plain; charset=\"iso-8859-1\"", "Content-Transfer-Encoding: 7bit", "", "a", "b",
           "..", "--B", ansi, "Content-Transfer-Encoding: 8bit", "", "<p>x\xE9</p>", "", "--B",
           "Content-Type: application/octet-stream; name=\"results.bin\"",
           "Content-Transfer-Encoding: base64", "", encoded.substr(0, 76), encoded.substr(76), "--B--", ".",
           "QUIT"}},
-        {"no text part, a missing file skipped, HELO", 0, "TEXT", "", folder + "missing.bin",
+        {"the HTML part to a server that did not list 8BITMIME", says("250-fake.test\r\n250 SIZE 1000"), 1,
+         "html", "", "",
+         {"EHLO localhost", "AUTH LOGIN", "dXNlcg==", "c2VjcmV0IA==", "MAIL FROM:<me@x.test>", "RCPT TO:<a@x>",
+          "RCPT TO:<b@y>", "RCPT TO:<c@z>", "RCPT TO:<hidden@z.test>", "DATA", "Date: D", "From: me@x.test",
+          "To: a@x, b@y, c@z", "Subject: Hello", "X-Mailer: Tarnwell 3.5.0", "MIME-Version: 1.0",
+          "Content-Type: multipart/mixed;", " boundary=\"B\"", "", "--B", ansi,
+          "Content-Transfer-Encoding: quoted-printable", "", "<p>x=E9</p>", "", "--B--", ".", "QUIT"}},
+        {"the plain part, HELO: no extensions are known", says("250 fake.test"), 0, "plain", "", "",
          {"HELO localhost", "MAIL FROM:<me@x.test>", "RCPT TO:<a@x>", "RCPT TO:<b@y>", "RCPT TO:<c@z>",
           "RCPT TO:<hidden@z.test>", "DATA", "Date: D", "From: me@x.test", "To: a@x, b@y, c@z",
           "Subject: Hello", "X-Mailer: Tarnwell 3.5.0", "MIME-Version: 1.0",
-          "Content-Type: multipart/mixed; boundary=\"B\"", "", "--B--", ".", "QUIT"}},
+          "Content-Type: multipart/mixed;", " boundary=\"B\"", "", "--B",
+          "Content-Type: text/plain; charset=\"" + emailCodePageCharset(GetACP()) + "\"",
+          "Content-Transfer-Encoding: quoted-printable", "", "caf=E9 =3D 1", "..", "--B--", ".", "QUIT"}},
+        {"no text part, a missing file skipped, HELO", says("250 fake.test"), 0, "TEXT", "", folder + "missing.bin",
+         {"HELO localhost", "MAIL FROM:<me@x.test>", "RCPT TO:<a@x>", "RCPT TO:<b@y>", "RCPT TO:<c@z>",
+          "RCPT TO:<hidden@z.test>", "DATA", "Date: D", "From: me@x.test", "To: a@x, b@y, c@z",
+          "Subject: Hello", "X-Mailer: Tarnwell 3.5.0", "MIME-Version: 1.0",
+          "Content-Type: multipart/mixed;", " boundary=\"B\"", "", "--B--", ".", "QUIT"}},
     };
     const std::regex boundary("Boundary\\.[0-9A-F]{32}");
     const std::regex date("^Date: .+$");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Sent sent = sendThrough(SmtpScript{}, [&](clsEmail& e) {
+        SmtpScript script;
+        script.hello = c.hello;
+        Sent sent = sendThrough(script, [&](clsEmail& e) {
             e.emailSetAuthenticate(c.authenticate);
             e.emailSetLocalHost(" ");
             e.emailSetTo("a@x;;b@y, c@z");
             e.emailSetCc(c.cc);
             e.emailSetBcc("hidden@z.test");
-            e.emailSetPlainBody("a\r\nb\n.");
+            e.emailSetPlainBody(c.format == "plain" ? "caf\xe9 = 1\r\n." : "a\r\nb\n.");
             e.emailSetHtmlBody("<p>x\xE9</p>\r\n");
             e.emailSetBodyFormat(c.format);
             e.emailSetAttachments(c.attachments);
@@ -546,6 +663,73 @@ TEST(EmailSend, NoConnection)
     (void)port;
 }
 
+// Whether a connection waits on the listener.
+bool connectionWaiting(SOCKET listener)
+{
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(listener, &ready);
+    timeval none{0, 0};
+    return select(0, &ready, nullptr, nullptr, &none) > 0;
+}
+
+TEST(EmailSend, AddressWithLineBreak)
+{
+    int port = 0;
+    SOCKET listener = loopbackListener(4, port);
+    const struct {
+        const char* what;
+        std::string from, to, cc, bcc, status;
+    } cases[] = {
+        {"a second command in To", "me@x.test", "a@x, evil@y\r\nRCPT TO:<other@z>", "", "",
+         "Bad E-mail address: evil@y  RCPT TO:<other@z>"},
+        {"a line feed in From", "me@x.test>\nRSET", "a@x", "", "", "Bad E-mail address: me@x.test> RSET"},
+        {"a CR in Cc", "me@x.test", "a@x", "c@x\rQUIT", "", "Bad E-mail address: c@x QUIT"},
+        {"a line feed in Bcc", "me@x.test", "a@x", "", "\nDATA", "Bad E-mail address: DATA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmailRef e(clsEmail::emailCreate());
+        fill(*e.get(), port);
+        e->emailSetFrom(c.from);
+        e->emailSetTo(c.to);
+        e->emailSetCc(c.cc);
+        e->emailSetBcc(c.bcc);
+        EXPECT_EQ(e->emailSend(), 1);
+        EXPECT_EQ(e->emailGetStatus(), c.status);
+        EXPECT_FALSE(connectionWaiting(listener)) << "the server was reached";
+    }
+    closesocket(listener);
+}
+
+// A resolver that never answers: the test's environment has the system's
+// resolver wait 30 s a try, twice, so that only a lookup bounded by Timeout
+// ends in time.
+TEST(EmailSend, NameLookupThatHangs)
+{
+    winsockStartup();
+    SOCKET resolver = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(53);
+    ASSERT_EQ(bind(resolver, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << "port 53 is taken";
+    int port = 0;
+    SOCKET listener = loopbackListener(4, port);
+    constexpr int kTimeout = 1500;
+    EmailRef e(clsEmail::emailCreate());
+    fill(*e.get(), port);
+    e->emailSetServer("mail.unanswered.test");
+    e->emailSetTimeout(kTimeout);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(e->emailSend(), 1);
+    EXPECT_LT(GetTickCount64() - start, 8u * kTimeout);
+    EXPECT_EQ(e->emailGetStatus(), "Cannot connect to E-mail server: mail.unanswered.test");
+    EXPECT_TRUE(connectionWaiting(resolver)) << "the lookup never asked the resolver";
+    closesocket(listener);
+    closesocket(resolver);
+}
+
 TEST(ResultsEmailText, SubjectAndUnitLabel)
 {
     EXPECT_EQ(emailAlertSubject(100000), "Tarnwell ALERT!!  Results are below 100,000 bps");
@@ -566,6 +750,7 @@ TEST(ResultsEmailText, Body)
     struct Case {
         std::string packetSize, countLabel, writePerPacket;
         std::string line7, line8, line12;
+        std::string status = "Finished", line10 = "Finished";
     } cases[] = {
         {"123,456,789,012", "Packets:", "1.5",
          b + "Packet Size" + s(2) + ": </span>123,456,789,012" + s(1) + " ", b + "Packets:</span> 10<br>",
@@ -578,7 +763,10 @@ TEST(ResultsEmailText, Body)
          b + "Time / Packet" + s(4) + ": </span>123456789012345678901234560.25<br>"},
         {"1<2", "Packets:", "a&b",
          b + "Packet Size" + s(2) + ": </span>1&lt;2" + s(13) + " ", b + "Packets:</span> 10<br>",
-         b + "Time / Packet" + s(4) + ": </span>a&amp;b" + s(20) + "0.25<br>"},
+         b + "Time / Packet" + s(4) + ": </span>a&amp;b" + s(20) + "0.25<br>",
+         // A failed pass's Status holds the system's text and the path it names.
+         "Error creating test file...(76) <C:\\R&D> not found",
+         "Error creating test file...(76) &lt;C:\\R&amp;D&gt; not found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.packetSize);
@@ -590,7 +778,7 @@ TEST(ResultsEmailText, Body)
         r.countLabel = c.countLabel;
         r.count = "10";
         r.target = "R&D <b>x</b>";
-        r.status = "Finished";
+        r.status = c.status;
         r.writePerPacket = c.writePerPacket;
         r.readPerPacket = "0.25";
         r.writeTime = "3.5";
@@ -617,7 +805,7 @@ TEST(ResultsEmailText, Body)
             c.line7,
             c.line8,
             b + "Folder" + s(7) + ": </span>R&amp;D &lt;b&gt;x&lt;/b&gt;<br>",
-            b + "Status" + s(7) + ": </span>Finished<br><br>",
+            b + "Status" + s(7) + ": </span>" + c.line10 + "<br><br>",
             s(19) + "------Writing------" + s(4) + "------Reading------<br>",
             c.line12,
             b + "Time to complete" + s(1) + ": </span>3.5" + s(20) + "2.75<br>",
