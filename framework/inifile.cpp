@@ -151,7 +151,24 @@ bool fileAppendOpen(const std::string& path)
     return true;
 }
 
-DWORD fileAppendWhole(const std::string& path, std::string_view text, DWORD heldWaitMs, void (*between)())
+DWORD fileAppendWhole(HANDLE f, std::string_view text)
+{
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(f, LARGE_INTEGER{}, &start, FILE_END))
+        return GetLastError();
+    DWORD written = 0;
+    DWORD code = 0;
+    if (!WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
+        code = GetLastError();
+    else if (written != text.size())
+        code = ERROR_DISK_FULL;
+    // A short write leaves part of the text: the file ends where it began.
+    if (code != 0 && SetFilePointerEx(f, start, nullptr, FILE_BEGIN))
+        SetEndOfFile(f);
+    return code;
+}
+
+DWORD fileAppendWholeTo(const std::string& path, std::string_view text, DWORD heldWaitMs, void (*between)())
 {
     const ULONGLONG until = GetTickCount64() + heldWaitMs;
     HANDLE f;
@@ -167,20 +184,7 @@ DWORD fileAppendWhole(const std::string& path, std::string_view text, DWORD held
             between();
         Sleep(pause);
     }
-    DWORD error = 0;
-    LARGE_INTEGER end{};
-    if (!SetFilePointerEx(f, LARGE_INTEGER{}, &end, FILE_END)) {
-        error = GetLastError();
-    } else {
-        DWORD written = 0;
-        const BOOL ok = WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        if (!ok || written != text.size()) {
-            error = ok ? ERROR_DISK_FULL : GetLastError();
-            // A short write leaves part of the text: the file ends where it began.
-            if (SetFilePointerEx(f, end, nullptr, FILE_BEGIN))
-                SetEndOfFile(f);
-        }
-    }
+    const DWORD error = fileAppendWhole(f, text);
     CloseHandle(f);
     return error;
 }

@@ -62,14 +62,16 @@ bool fileReadAll(const std::string& path, std::string& content, std::size_t most
 // Opens a file for appending (creating it when missing) and closes it; false
 // when it cannot be opened so.
 bool fileAppendOpen(const std::string& path);
-// Appends the text at the end of the file (created when missing) in one
-// write, with the file held by nobody else meanwhile, so that the texts of
-// two writers never interleave. While another program holds the file, the
-// open is tried again for up to heldWaitMs, with `between` (when set) called
-// in each pause. A text that does not go in whole is taken out again: the
-// file then ends where it ended before. 0, or the system's error code.
-DWORD fileAppendWhole(const std::string& path, std::string_view text, DWORD heldWaitMs = 0,
-                      void (*between)() = nullptr);
+// Writes the text at the end of an open file, all of it or none: a text
+// that does not go in whole (a full disk) is taken out again, so that the
+// next one does not join its torn half. 0, or the system's error code.
+DWORD fileAppendWhole(HANDLE f, std::string_view text);
+// The same for the file at path (created when missing), held by nobody else
+// meanwhile, so that the texts of two writers never interleave. While
+// another program holds the file, the open is tried again for up to
+// heldWaitMs, with `between` (when set) called in each pause.
+DWORD fileAppendWholeTo(const std::string& path, std::string_view text, DWORD heldWaitMs = 0,
+                        void (*between)() = nullptr);
 // The folder of a path, with its trailing "\"; "" for a bare name.
 std::string fileFolderOf(const std::string& path);
 

@@ -83,25 +83,6 @@ void logListAdd(const std::deque<std::string>& lines)
     InvalidateRect(serverLogList, nullptr, TRUE);
 }
 
-// Writes the text at the file's end, all of it or none: a text that does not
-// fit (a full disk) is taken back, so that the next one does not join its torn
-// half. 0 or the system's error code.
-DWORD fileAppendWhole(HANDLE f, const std::string& text)
-{
-    LARGE_INTEGER start{};
-    if (!SetFilePointerEx(f, LARGE_INTEGER{}, &start, FILE_END))
-        return GetLastError();
-    DWORD written = 0;
-    DWORD code = 0;
-    if (!WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
-        code = GetLastError();
-    else if (written != text.size())
-        code = ERROR_DISK_FULL;
-    if (code != 0 && SetFilePointerEx(f, start, nullptr, FILE_BEGIN))
-        SetEndOfFile(f);
-    return code;
-}
-
 // Opens the file once to learn whether it can be written.
 int fileAppendCheck(const std::string& path) { return serverFileAppend(path, ""); }
 

@@ -45,7 +45,7 @@ void logAppendResult(const std::string& status, const std::string& notes)
 {
     const std::string row = logRecordRow(logRecordFromFields(status, notes));
     // Another run's row, or a program showing the log, may hold it for a moment.
-    const DWORD error = fileAppendWhole(logFilePath, row, kLogHeldWaitMs, [] { pumpMessages(); });
+    const DWORD error = fileAppendWholeTo(logFilePath, row, kLogHeldWaitMs, [] { pumpMessages(); });
     if (error == 0)
         return;
     // A row that is lost is told in the status line and the debug trace, and
