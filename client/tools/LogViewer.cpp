@@ -345,6 +345,7 @@ void startReading()
     logViewerReadPosted = false;
     logViewerLoading = 1;
     controlSetText(logViewerHint, "Loading the log file...");
+    SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
     logViewerReader = CreateThread(nullptr, 1 << 20, logViewerReadThread, file, STACK_SIZE_PARAM_IS_A_RESERVATION,
                                    nullptr);
     if (!logViewerReader)
