@@ -1,7 +1,8 @@
 // The real Tarnwell.exe's log viewer and note editor, driven as a person
 // would: a fixture log of every layout copied to the clipboard by real keys
-// and rewritten by Close, sorting by header clicks, a Ctrl key released in the
-// note editor, and the note editor's prefill and endings.
+// and rewritten by Close, sorting by header clicks, another program's rewrite
+// while the viewer is open, bytes that other tools write, a Ctrl key released
+// in the note editor, and the note editor's prefill and endings.
 #include "installed_program.h"
 
 #include "LogNoteEditor.h"

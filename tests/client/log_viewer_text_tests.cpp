@@ -1,6 +1,7 @@
 // The log viewer's lines: reading the four layouts, writing rows back for
-// the rewrite and the clipboard, replacing the log file, and the placement
-// and layout numbers.
+// the rewrite and the clipboard, the rewrite over what another program
+// changed meanwhile, replacing the log file, and the placement and layout
+// numbers.
 #include "LogViewerText.h"
 
 #include "test_files.h"
