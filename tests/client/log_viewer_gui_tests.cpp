@@ -236,17 +236,23 @@ TEST(LogViewer, SortingByHeaderClicks)
         int column;
         std::vector<std::string> cells;  // of that column, top to bottom
         int arrow1, arrow3;
+        std::vector<int> selected;  // the rows "delta" and "bravo" went to
     } clicks[] = {
-        {1, {"alpha", "bravo", "Charlie", "delta"}, HDF_SORTUP, 0},
-        {1, {"delta", "Charlie", "bravo", "alpha"}, HDF_SORTDOWN, 0},
-        {3, {"01", "02", "03", "04"}, 0, HDF_SORTUP},
+        {1, {"alpha", "bravo", "Charlie", "delta"}, HDF_SORTUP, 0, {1, 3}},
+        {1, {"delta", "Charlie", "bravo", "alpha"}, HDF_SORTDOWN, 0, {0, 2}},
+        {3, {"01", "02", "03", "04"}, 0, HDF_SORTUP, {1, 2}},
     };
+    // The selection goes with its rows.
+    ASSERT_TRUE(driverListViewClickRow(pr.list(), 0));
+    ASSERT_TRUE(driverListViewClickRow(pr.list(), 3, driverCtrl));
+    ASSERT_TRUE(driverWaitFor([&] { return driverListViewSelection(pr.list()) == std::vector<int>{0, 3}; }));
     for (const auto& c : clicks) {
         SCOPED_TRACE(c.column);
         ASSERT_TRUE(driverListViewClickColumn(pr.list(), c.column));
         EXPECT_TRUE(driverWaitFor([&] { return pr.column(c.column) == c.cells; }));
         EXPECT_EQ(driverListViewSortArrow(pr.list(), 1), c.arrow1);
         EXPECT_EQ(driverListViewSortArrow(pr.list(), 3), c.arrow3);
+        EXPECT_EQ(driverListViewSelection(pr.list()), c.selected);
     }
     // Sorting changes nothing that Close would write.
     ASSERT_TRUE(closeViewer(pr));
