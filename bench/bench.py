@@ -694,18 +694,20 @@ def row_fast_client(table, runs):
               "%.2f" % (w / ANSWER_LIMIT_MS), "<= 1.00", w <= ANSWER_LIMIT_MS)
 
 
-LOG_VIEWER_SIZES = (2000, 20000)
-LOG_VIEWER_OPERATIONS = ("open", "sort", "select-all", "delete-all", "close")
-LOG_VIEWER_LIMIT_S = 2.0
-LOG_VIEWER_GROWTH = 12
+LOG_VIEWER_SIZES = (20000, 200000)
+LOG_VIEWER_OPERATIONS = ("open", "sort", "select-all", "delete-all", "delete-all-but-one", "close")
+LOG_VIEWER_LIMIT_S = 2.0      # each operation at 20,000 rows, and the longest answer at any size
+LOG_VIEWER_GROWTH = 10
 
 
 def log_viewer_run(rows):
-    """One run of bench/logviewer_bench.exe: the seconds of each operation."""
+    """One run of bench/logviewer_bench.exe: the seconds of each operation, and
+    of the longest answer of the program's windows while it ran."""
     r = subprocess.run([WINE_RUN, os.path.join(BUILD, "bin", "logviewer_bench.exe"), str(rows)],
                        capture_output=True, text=True, timeout=1800, env=dict(os.environ, TW_TIMEOUT="1700"))
     found = dict((m.group(1), float(m.group(2))) for m in re.finditer(r"^([a-z-]+) ([0-9.]+)\s*$", r.stdout, re.M))
-    if r.returncode != 0 or set(found) != set(LOG_VIEWER_OPERATIONS):
+    wanted = set(LOG_VIEWER_OPERATIONS) | set(op + "-answer" for op in LOG_VIEWER_OPERATIONS)
+    if r.returncode != 0 or set(found) != wanted:
         raise RuntimeError("logviewer_bench %d: %s %s" % (rows, r.stdout, r.stderr))
     return found
 
@@ -713,7 +715,8 @@ def log_viewer_run(rows):
 def row_log_viewer(table, runs):
     print("7. log viewer, %s rows" % " and ".join("{:,}".format(n) for n in LOG_VIEWER_SIZES), flush=True)
     small, large = LOG_VIEWER_SIZES
-    times = {n: {op: [] for op in LOG_VIEWER_OPERATIONS} for n in LOG_VIEWER_SIZES}
+    names = LOG_VIEWER_OPERATIONS + tuple(op + "-answer" for op in LOG_VIEWER_OPERATIONS)
+    times = {n: {op: [] for op in names} for n in LOG_VIEWER_SIZES}
     for _ in range(runs):
         for n in LOG_VIEWER_SIZES:
             for op, t in log_viewer_run(n).items():
@@ -724,8 +727,14 @@ def row_log_viewer(table, runs):
         ratio = a / max(b, 0.01)
         table.add("log viewer %s, %s rows (s)" % (op, "{:,}".format(large)), "%.2f" % a,
                   "%s rows: %.2f" % ("{:,}".format(small), b), "%.1f" % ratio,
-                  "<= %.0f s, <= %dx" % (LOG_VIEWER_LIMIT_S, LOG_VIEWER_GROWTH),
-                  a <= LOG_VIEWER_LIMIT_S and ratio <= LOG_VIEWER_GROWTH)
+                  "<= %dx, %s rows <= %.0f s" % (LOG_VIEWER_GROWTH, "{:,}".format(small), LOG_VIEWER_LIMIT_S),
+                  ratio <= LOG_VIEWER_GROWTH and b <= LOG_VIEWER_LIMIT_S)
+    for op in LOG_VIEWER_OPERATIONS:
+        # The worst of all runs: one window that did not answer is one too many.
+        a, b = max(times[large][op + "-answer"]), max(times[small][op + "-answer"])
+        table.add("log viewer answer during %s, %s rows (s)" % (op, "{:,}".format(large)), "%.2f" % a,
+                  "%s rows: %.2f" % ("{:,}".format(small), b), "-", "<= %.0f s" % LOG_VIEWER_LIMIT_S,
+                  max(a, b) <= LOG_VIEWER_LIMIT_S)
 
 
 # ---- report -------------------------------------------------------------------------
@@ -903,12 +912,16 @@ What the rows mean:
    One run of each: a peak of memory, not a speed, and the 1 GB run alone moves
    50 GB.
 7. Log viewer: bench/logviewer_bench.exe drives Tarnwell.exe's log viewer as a
-   person would, on a log of 2,000 and of 20,000 rows of scheduled tests (about
-   210 bytes a row): View Log File until every row is shown, a click on the IP
-   Address header until it is sorted, Ctrl+A until every row is selected, Del
-   until the list is empty (then Cancel), and, opened again with one row
-   deleted, Close until the viewer is gone with the log rewritten. Each at most
-   2 s at 20,000 rows and at most 12 times its 2,000-row figure.
+   person would, on a log of 20,000 and of 200,000 rows of scheduled tests
+   (about 210 bytes a row): View Log File until every row is shown, a click on
+   the IP Address header until it is sorted, Ctrl+A until every row is
+   selected, Del until the list is empty (then Cancel); opened again, Del with
+   every row but the first selected until one is left (then Cancel); and,
+   opened a third time with one row deleted, Close until the viewer is gone
+   with the log rewritten. Each at most 2 s at 20,000 rows and at most 10 times
+   its 20,000-row figure at 200,000 rows. While each runs, a thread of the
+   benchmark asks the program's main window (the viewer's thread) again and
+   again for an answer (WM_NULL); the longest wait of all runs is held to 2 s.
 8. One fast client: a fresh TWL_Server.exe and one Python client that loops
    the write test with 64-byte packets for {fast_s} s ("<TEST>1", the line, each
    answered "OK"), so that every test is one line of the server's log; the row

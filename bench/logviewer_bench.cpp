@@ -2,12 +2,15 @@
 // own, its log holding ROWS rows of tests, driven as a person would. Prints
 // one line per operation, "name seconds", the time from the input to the
 // moment the viewer shows its result:
-//   open        View Log File, until the list holds every row
-//   sort        a click on IP Address, until the column is sorted
-//   select-all  Ctrl+A, until every row is selected
-//   delete-all  Del, until the list is empty
-//   close       Close after one row was deleted, until the viewer is gone
-//               (the log then rewritten with ROWS - 1 rows)
+//   open                View Log File, until the list holds every row
+//   sort                a click on IP Address, until the column is sorted
+//   select-all          Ctrl+A, until every row is selected
+//   delete-all          Del, until the list is empty
+//   delete-all-but-one  Del with every row but the first selected, until one is left
+//   close               Close after one row was deleted, until the viewer is gone
+//                       (the log then rewritten with ROWS - 1 rows)
+// and after each "name-answer seconds", the longest that the program's
+// windows took to answer a message while it ran.
 //   logviewer_bench.exe ROWS
 #include "installed_program.h"
 
@@ -16,6 +19,7 @@
 
 #include <commctrl.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -81,10 +85,57 @@ std::string logOf(int rows)
 
 int count(HWND list) { return static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)); }
 
+// The program's windows asked again and again whether they answer: the
+// longest wait for an answer since the last reset.
+std::atomic<HWND> probed{nullptr};
+std::atomic<long long> longestAnswerUs{0};
+std::atomic<bool> probing{true};
+
+DWORD WINAPI probeThread(LPVOID)
+{
+    while (probing) {
+        if (HWND window = probed) {
+            const double from = seconds();
+            DWORD_PTR answer = 0;
+            SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, kLongWait, &answer);
+            const long long us = static_cast<long long>((seconds() - from) * 1e6);
+            for (long long was = longestAnswerUs; us > was && !longestAnswerUs.compare_exchange_weak(was, us);) {
+            }
+        }
+        Sleep(20);
+    }
+    return 0;
+}
+
 void report(const char* name, double from)
 {
     std::printf("%s %.3f\n", name, seconds() - from);
+    std::printf("%s-answer %.3f\n", name, static_cast<double>(longestAnswerUs.exchange(0)) / 1e6);
     std::fflush(stdout);
+}
+
+// From here on, the next operation's answers count.
+double begin()
+{
+    longestAnswerUs = 0;
+    return seconds();
+}
+
+bool openViewer(DriverProcess& p, HWND viewButton, int rows, HWND& viewer, HWND& list)
+{
+    driverClick(viewButton);
+    return waitFor([&] {
+        viewer = driverFindWindow(p.pid(), kViewerClass);
+        list = viewer ? driverFindChild(viewer, IDC_VIEWLOG_LIST) : nullptr;
+        return list && IsWindowVisible(viewer) && count(list) == rows;
+    });
+}
+
+bool cancelViewer(DriverProcess& p, HWND viewer)
+{
+    driverKey(VK_ESCAPE);
+    HWND box = driverWaitMessageBox(p.pid(), "Cancel Log Edits", kWait);
+    return box && driverPressButton(box, IDYES) && waitFor([&] { return !IsWindow(viewer); });
 }
 
 int fail(const char* what)
@@ -106,22 +157,19 @@ int main(int argc, char** argv)
     if (!main)
         return fail("the main window");
     HWND viewButton = driverFindChild(main, IDC_MAIN_VIEW_LOG);
+    probed = main;  // the viewer's own thread: it answers for the viewer too
+    HANDLE prober = CreateThread(nullptr, 1 << 20, probeThread, nullptr, 0, nullptr);
 
-    // One run of the four bulk operations, then Cancel without saving.
-    double from = seconds();
-    driverClick(viewButton);
+    // One run of the bulk operations, then Cancel without saving.
+    double from = begin();
     HWND viewer = nullptr, list = nullptr;
-    if (!waitFor([&] {
-            viewer = driverFindWindow(p.pid(), kViewerClass);
-            list = viewer ? driverFindChild(viewer, IDC_VIEWLOG_LIST) : nullptr;
-            return list && IsWindowVisible(viewer) && count(list) == rows;
-        }))
+    if (!openViewer(p, viewButton, rows, viewer, list))
         return fail("open");
     report("open", from);
     if (!driverForeground(viewer))
         return fail("the viewer in front");
 
-    from = seconds();
+    from = begin();
     driverListViewClickColumn(list, 2);
     if (!waitFor([&] { return driverListViewSortArrow(list, 2) == HDF_SORTUP; })) {
         std::printf("arrow %d, first %s\n", driverListViewSortArrow(list, 2), driverListViewCell(list, 0, 2).c_str());
@@ -129,40 +177,49 @@ int main(int argc, char** argv)
     }
     report("sort", from);
 
-    from = seconds();
+    from = begin();
     driverKey('A', driverCtrl);
     if (!waitFor([&] { return SendMessageA(list, LVM_GETSELECTEDCOUNT, 0, 0) == rows; }))
         return fail("select all");
     report("select-all", from);
 
-    from = seconds();
+    from = begin();
     driverKey(VK_DELETE);
     if (!waitFor([&] { return count(list) == 0; }))
         return fail("delete all");
     report("delete-all", from);
-
-    driverKey(VK_ESCAPE);
-    HWND box = driverWaitMessageBox(p.pid(), "Cancel Log Edits", kWait);
-    if (!box || !driverPressButton(box, IDYES) || !waitFor([&] { return !IsWindow(viewer); }))
+    if (!cancelViewer(p, viewer))
         return fail("cancel");
 
-    // One row deleted, then the rewrite.
-    driverClick(viewButton);
-    if (!waitFor([&] {
-            viewer = driverFindWindow(p.pid(), kViewerClass);
-            list = viewer ? driverFindChild(viewer, IDC_VIEWLOG_LIST) : nullptr;
-            return list && IsWindowVisible(viewer) && count(list) == rows;
-        }) ||
-        !driverForeground(viewer) || !driverListViewSelect(list, 0))
+    // Every row but the first.
+    if (!openViewer(p, viewButton, rows, viewer, list) || !driverForeground(viewer))
         return fail("open again");
+    driverKey('A', driverCtrl);
+    if (!waitFor([&] { return SendMessageA(list, LVM_GETSELECTEDCOUNT, 0, 0) == rows; }) ||
+        !driverListViewClickRow(list, 0, driverCtrl) ||
+        !waitFor([&] { return SendMessageA(list, LVM_GETSELECTEDCOUNT, 0, 0) == rows - 1; }))
+        return fail("select all but one");
+    from = begin();
+    driverKey(VK_DELETE);
+    if (!waitFor([&] { return count(list) == 1; }))
+        return fail("delete all but one");
+    report("delete-all-but-one", from);
+    if (!cancelViewer(p, viewer))
+        return fail("cancel again");
+
+    // One row deleted, then the rewrite.
+    if (!openViewer(p, viewButton, rows, viewer, list) || !driverForeground(viewer) || !driverListViewSelect(list, 0))
+        return fail("open a third time");
     driverKey(VK_DELETE);
     if (!waitFor([&] { return count(list) == rows - 1; }))
         return fail("delete one");
-    from = seconds();
+    from = begin();
     driverClick(driverFindChild(viewer, IDC_VIEWLOG_CLOSE));
     if (!waitFor([&] { return !IsWindow(viewer); }))
         return fail("close");
     report("close", from);
+    probing = false;
+    WaitForSingleObject(prober, INFINITE);
     if (logRows(log).size() != static_cast<std::size_t>(rows))  // the header and ROWS - 1 rows
         return fail("the rewritten log");
 

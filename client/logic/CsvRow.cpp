@@ -19,7 +19,7 @@ char logCellCharacter(char c)
     return byte < 32 || byte == 127 ? ' ' : c;
 }
 
-std::string logRecordRow(const LogRecord& record)
+std::string logRecordRow(const LogRecord& record, LogCellBytes bytes)
 {
     std::string row;
     for (std::size_t i = 0; i < record.size(); ++i) {
@@ -29,7 +29,10 @@ std::string logRecordRow(const LogRecord& record)
         for (char c : record[i]) {
             if (c == '"')
                 row += '"';
-            row += logCellCharacter(c);
+            if (bytes == LogCellBytes::blanked || c == '\r' || c == 26)
+                row += logCellCharacter(c);
+            else
+                row += c;
         }
         row += '"';
     }

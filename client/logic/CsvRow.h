@@ -11,9 +11,13 @@ const std::string& logHeaderRow();
 // A control character in a cell (a CR would end the row, a byte 26 the
 // file for the viewer) is written as a blank; any other as it is.
 char logCellCharacter(char c);
-// One row: every field between double quotes (a quote inside is doubled,
-// control characters become blanks), joined by ",", ended by CR LF.
-std::string logRecordRow(const LogRecord& record);
+// What becomes of the bytes of a cell in a row: every control character a
+// blank, or only those that end a row or the file (CR, byte 26), as for
+// cells read back from a log, whose other bytes go back as they came.
+enum class LogCellBytes { blanked, asRead };
+// One row: every field between double quotes (a quote inside is doubled),
+// joined by ",", ended by CR LF.
+std::string logRecordRow(const LogRecord& record, LogCellBytes bytes = LogCellBytes::blanked);
 
 // Creates the log with its header row when no such file exists; false when
 // it cannot be created.

@@ -183,22 +183,52 @@ int CALLBACK compareRanksByData(LPARAM item1, LPARAM item2, LPARAM param)
     return (a == rank.end() ? 0 : a->second) - (b == rank.end() ? 0 : b->second);
 }
 
-void sortRows(HWND list, int column, int direction)
+// The rows' places in the sorted order, from a column's cells.
+std::vector<int> sortedOrder(int rows, const std::function<const std::string&(int row)>& cell, int direction)
 {
-    const int rows = listViewItemCount(list);
     std::vector<ListSortKey> keys(static_cast<std::size_t>(rows));
-    std::vector<LPARAM> saved(static_cast<std::size_t>(rows));
     std::vector<int> order(static_cast<std::size_t>(rows));
+    // Text order only where two cells of the column can meet as texts: a
+    // word among them, or two kinds that compare by neither date nor value.
+    bool dates = false, words = false;
+    int valued = -1;
     for (int row = 0; row < rows; ++row) {
-        keys[static_cast<std::size_t>(row)] = listSortKeyOf(listViewCellDirect(list, row, column));
-        saved[static_cast<std::size_t>(row)] = itemData(list, row);
+        ListSortKey& key = keys[static_cast<std::size_t>(row)];
+        key = listSortKeyOf(cell(row), false);
         order[static_cast<std::size_t>(row)] = row;
+        if (key.kind == ListSortKey::date)
+            dates = true;
+        else if (key.kind == ListSortKey::text)
+            words = true;
+        else if (key.kind != ListSortKey::empty) {
+            words = words || (valued != -1 && valued != key.kind);
+            valued = key.kind;
+        }
     }
+    const bool empties =
+        std::any_of(keys.begin(), keys.end(), [](const ListSortKey& k) { return k.kind == ListSortKey::empty; });
+    if (words || (dates && (valued != -1 || empties)))
+        for (int row = 0; row < rows; ++row)
+            keys[static_cast<std::size_t>(row)] = listSortKeyOf(cell(row), true);
     // Stable, and safe with a column that mixes kinds, whose pairs need not order consistently.
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
         const int r = listSortCompareKeys(keys[static_cast<std::size_t>(x)], keys[static_cast<std::size_t>(y)]);
         return direction == kListSortUp ? r < 0 : r > 0;
     });
+    return order;
+}
+
+void sortRows(HWND list, int column, int direction)
+{
+    const int rows = listViewItemCount(list);
+    std::vector<std::string> cells(static_cast<std::size_t>(rows));
+    std::vector<LPARAM> saved(static_cast<std::size_t>(rows));
+    for (int row = 0; row < rows; ++row) {
+        cells[static_cast<std::size_t>(row)] = listViewCellDirect(list, row, column);
+        saved[static_cast<std::size_t>(row)] = itemData(list, row);
+    }
+    const std::vector<int> order =
+        sortedOrder(rows, [&](int row) -> const std::string& { return cells[static_cast<std::size_t>(row)]; }, direction);
     std::vector<int> rank(static_cast<std::size_t>(rows));
     for (int at = 0; at < rows; ++at)
         rank[static_cast<std::size_t>(order[static_cast<std::size_t>(at)])] = at;
@@ -304,7 +334,7 @@ double listSortNumberValue(const std::string& text)
     return numberRead(s);
 }
 
-ListSortKey listSortKeyOf(const std::string& text)
+ListSortKey listSortKeyOf(const std::string& text, bool withTextOrder)
 {
     ListSortKey key;
     const std::string cell = trimmed(text);
@@ -325,7 +355,8 @@ ListSortKey listSortKeyOf(const std::string& text)
     } else {
         key.kind = ListSortKey::text;
     }
-    key.textOrder = textSortKey(text.substr(text.find_first_not_of(' ')));
+    if (withTextOrder)
+        key.textOrder = textSortKey(text.substr(text.find_first_not_of(' ')));
     return key;
 }
 
@@ -368,7 +399,10 @@ void listSortHeaderArrow(HWND list, int column, int state)
     headerSetItem(header, column, &item);
 }
 
-void listSortByColumn(HWND list, int column)
+namespace {
+
+// The click: the direction and the arrows from the list's tags, the sort, the tags again.
+void sortByClick(HWND list, int column, const std::function<void(int direction)>& sort)
 {
     int direction = numberReadInt(controlGetTag(list));
     const int previous = numberReadInt(controlGetTag2(list));
@@ -378,8 +412,23 @@ void listSortByColumn(HWND list, int column)
         direction = kListSortUp;
     if (previous != -1 && previous != column)
         listSortHeaderArrow(list, previous, kListSortNone);
-    sortRows(list, column, direction);
+    sort(direction);
     listSortHeaderArrow(list, column, direction);
     controlSetTag(list, std::to_string(direction));
     controlSetTag2(list, std::to_string(column));
+}
+
+} // namespace
+
+void listSortByColumn(HWND list, int column)
+{
+    sortByClick(list, column, [&](int direction) { sortRows(list, column, direction); });
+}
+
+void listSortByColumn(HWND list, int column, const ListSortRows& rows)
+{
+    sortByClick(list, column, [&](int direction) {
+        rows.reorder(sortedOrder(
+            rows.count, [&](int row) -> const std::string& { return rows.cell(row, column); }, direction));
+    });
 }

@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 inline constexpr int kListSortNone = 0;
 inline constexpr int kListSortUp = 1;
@@ -24,6 +26,15 @@ std::string listViewCellDirect(HWND list, int row, int column);
 // sorts it ascending, each further click on the same column reverses it; the
 // header shows the arrow on that column only. The rows keep their item data.
 void listSortByColumn(HWND list, int column);
+// The same for a list whose rows its owner keeps (an owner-data list): the
+// cells come from the owner, and the owner puts its rows in the new order,
+// where order[k] is the row that goes to place k.
+struct ListSortRows {
+    int count;
+    std::function<const std::string&(int row, int column)> cell;
+    std::function<void(const std::vector<int>& order)> reorder;
+};
+void listSortByColumn(HWND list, int column, const ListSortRows& rows);
 // Shows kListSortNone, kListSortUp or kListSortDown on a column's header item;
 // any other state leaves it as it is.
 void listSortHeaderArrow(HWND list, int column, int state);
@@ -54,6 +65,7 @@ struct ListSortKey {
     std::string order;      // dates: the date key
     std::string textOrder;  // the text without its leading blanks, as the locale's sort key
 };
-ListSortKey listSortKeyOf(const std::string& text);
+// The text order is worked out only when asked for: a column of one kind compares without it.
+ListSortKey listSortKeyOf(const std::string& text, bool withTextOrder = true);
 // negative, 0 or positive, ascending.
 int listSortCompareKeys(const ListSortKey& a, const ListSortKey& b);

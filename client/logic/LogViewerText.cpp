@@ -3,7 +3,7 @@
 #include "fw_base.h"
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 
 const LogViewerColumn logViewerColumns[kLogViewerColumnCount] = {
     {"Date & Time", 140},      {"Computer", 95},     {"IP Address", 100},      {"MAC Address", 110},
@@ -91,24 +91,49 @@ LogViewerCells cellsOf(const std::vector<std::string>& fields)
 
 } // namespace
 
+namespace {
+
+// The part of the file before a byte 26.
+std::string_view bodyOf(std::string_view file)
+{
+    const std::size_t end = file.find(kEndOfFile);
+    return end == std::string_view::npos ? file : file.substr(0, end);
+}
+
+// The line that begins at `at`, and `at` moved past its end; false past the last.
+bool nextLine(std::string_view body, std::size_t& at, std::string_view& line)
+{
+    if (at >= body.size())
+        return false;
+    const std::size_t cr = body.find('\r', at);
+    if (cr == std::string_view::npos) {
+        line = body.substr(at);
+        at = body.size();
+        return true;
+    }
+    line = body.substr(at, cr - at);
+    at = cr + 1;
+    if (at < body.size() && body[at] == '\n')
+        ++at;
+    return true;
+}
+
+std::vector<std::string_view> lineViews(std::string_view body)
+{
+    std::vector<std::string_view> lines;
+    std::string_view line;
+    for (std::size_t at = 0; nextLine(body, at, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
 std::vector<std::string> logViewerLines(std::string_view file)
 {
-    std::size_t end = file.find(kEndOfFile);
-    if (end != std::string_view::npos)
-        file = file.substr(0, end);
     std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < file.size()) {
-        std::size_t cr = file.find('\r', at);
-        if (cr == std::string_view::npos) {
-            lines.emplace_back(file.substr(at));
-            break;
-        }
-        lines.emplace_back(file.substr(at, cr - at));
-        at = cr + 1;
-        if (at < file.size() && file[at] == '\n')
-            ++at;
-    }
+    for (std::string_view line : lineViews(bodyOf(file)))
+        lines.emplace_back(line);
     return lines;
 }
 
@@ -169,14 +194,7 @@ LogViewerLine logViewerReadLine(std::string_view line)
 
 namespace {
 
-void addLine(LogViewerContents& contents, const std::string& line)
-{
-    LogViewerLine read = logViewerReadLine(line);
-    if (read.kind == LogViewerLineKind::row)
-        contents.rows.push_back(std::move(read.cells));
-    else if (read.kind == LogViewerLineKind::other)
-        contents.kept.push_back(line);
-}
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string tailOf(std::string_view file)
 {
@@ -186,30 +204,47 @@ std::string tailOf(std::string_view file)
 
 } // namespace
 
-LogViewerContents logViewerReadFile(std::string_view file)
+bool logViewerCutByteOrderMark(std::string_view& file)
 {
-    LogViewerContents contents;
-    for (const std::string& line : logViewerLines(file))
-        addLine(contents, line);
-    contents.tail = tailOf(file);
-    return contents;
+    if (file.substr(0, kByteOrderMark.size()) != kByteOrderMark)
+        return false;
+    file.remove_prefix(kByteOrderMark.size());
+    return true;
 }
 
-LogViewerContents logViewerAddedSince(std::string_view before, std::string_view now)
+LogViewerReading logViewerReadingOf(std::string_view file)
 {
-    std::map<std::string, int> seen;
-    for (std::string& line : logViewerLines(before))
-        ++seen[std::move(line)];
-    LogViewerContents added;
-    for (const std::string& line : logViewerLines(now)) {
-        auto found = seen.find(line);
-        if (found != seen.end() && found->second > 0)
-            --found->second;
-        else
-            addLine(added, line);
+    LogViewerReading r;
+    r.contents.byteOrderMark = logViewerCutByteOrderMark(file);
+    r.body = bodyOf(file);
+    r.contents.tail = tailOf(file);
+    return r;
+}
+
+bool logViewerReadMore(LogViewerReading& r, std::size_t rows)
+{
+    LogViewerContents& c = r.contents;
+    std::string_view line;
+    for (std::size_t read = 0; read < rows && nextLine(r.body, r.at, line); ++r.line) {
+        LogViewerLine l = logViewerReadLine(line);
+        if (l.kind == LogViewerLineKind::row) {
+            c.rows.push_back(std::move(l.cells));
+            c.rowLines.push_back(r.line);
+            ++read;
+        } else if (l.kind == LogViewerLineKind::other) {
+            c.kept.emplace_back(line);
+            c.keptLines.push_back(r.line);
+        }
     }
-    added.tail = tailOf(now);
-    return added;
+    return r.at < r.body.size();
+}
+
+LogViewerContents logViewerReadFile(std::string_view file)
+{
+    LogViewerReading r = logViewerReadingOf(file);
+    while (logViewerReadMore(r, SIZE_MAX)) {
+    }
+    return std::move(r.contents);
 }
 
 LogRecord logViewerRecord(const LogViewerCells& c)
@@ -243,21 +278,152 @@ LogRecord logViewerRecord(const LogViewerCells& c)
             c[14]};
 }
 
-std::string logViewerClipboardText(const std::vector<LogViewerCells>& rows, bool withHeader)
+namespace {
+
+std::string rowsText(const std::vector<const LogViewerCells*>& rows, bool withHeader, LogCellBytes bytes)
 {
     std::string text = withHeader ? logHeaderRow() : std::string();
-    for (const LogViewerCells& row : rows)
-        text += logRecordRow(logViewerRecord(row));
+    for (const LogViewerCells* row : rows)
+        text += logRecordRow(logViewerRecord(*row), bytes);
     return text;
 }
 
-std::string logViewerFileText(const std::vector<LogViewerCells>& rows, const std::vector<std::string>& kept,
-                              const std::string& tail)
+std::vector<const LogViewerCells*> pointersTo(const std::vector<LogViewerCells>& rows)
 {
-    std::string text = logViewerClipboardText(rows, true);
+    std::vector<const LogViewerCells*> pointers;
+    pointers.reserve(rows.size());
+    for (const LogViewerCells& row : rows)
+        pointers.push_back(&row);
+    return pointers;
+}
+
+} // namespace
+
+std::string logViewerClipboardTextOf(const std::vector<const LogViewerCells*>& rows, bool withHeader)
+{
+    return rowsText(rows, withHeader, LogCellBytes::blanked);
+}
+
+std::string logViewerClipboardText(const std::vector<LogViewerCells>& rows, bool withHeader)
+{
+    return logViewerClipboardTextOf(pointersTo(rows), withHeader);
+}
+
+std::string logViewerFileTextOf(const std::vector<const LogViewerCells*>& rows, const std::vector<std::string>& kept,
+                              const std::string& tail, bool byteOrderMark)
+{
+    std::string text = byteOrderMark ? std::string(kByteOrderMark) : std::string();
+    text += rowsText(rows, true, LogCellBytes::asRead);
     for (const std::string& line : kept)
         text += line + "\r\n";
     return text + tail;
+}
+
+std::string logViewerFileText(const std::vector<LogViewerCells>& rows, const std::vector<std::string>& kept,
+                              const std::string& tail, bool byteOrderMark)
+{
+    return logViewerFileTextOf(pointersTo(rows), kept, tail, byteOrderMark);
+}
+
+std::optional<std::string> logViewerRewrite(const LogViewerBase& read, std::string_view now,
+                                            const std::vector<LogViewerRow>& rows)
+{
+    std::string_view before = read.text;
+    logViewerCutByteOrderMark(before);
+    const bool mark = logViewerCutByteOrderMark(now);
+    const std::vector<std::string_view> was = lineViews(bodyOf(before)), is = lineViews(bodyOf(now));
+    const auto outside = [&](int line) { return line < 0 || static_cast<std::size_t>(line) >= was.size(); };
+    if (std::any_of(read.rowLines.begin(), read.rowLines.end(), outside) ||
+        std::any_of(read.keptLines.begin(), read.keptLines.end(), outside) ||
+        std::any_of(rows.begin(), rows.end(), [&](const LogViewerRow& r) { return outside(r.line); }))
+        return std::nullopt;  // rows of another reading
+    enum Kind : char { skipped, row, kept };
+    std::vector<Kind> kind(was.size(), skipped);
+    for (int line : read.rowLines)
+        kind[static_cast<std::size_t>(line)] = row;
+    for (int line : read.keptLines)
+        kind[static_cast<std::size_t>(line)] = kept;
+    // The viewer's row of each line; none for a row it deleted.
+    std::vector<const LogViewerRow*> rowOf(was.size(), nullptr);
+    bool reordered = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rowOf[static_cast<std::size_t>(rows[i].line)] = &rows[i];
+        reordered = reordered || (i > 0 && rows[i].line < rows[i - 1].line);
+    }
+
+    // Each line of the file as it is, matched to the same line of the file as
+    // read: the first of equal lines to the first.
+    std::vector<int> from(is.size(), -1);
+    std::vector<bool> present(was.size(), false);
+    if (bodyOf(before) == bodyOf(now)) {
+        for (std::size_t j = 0; j < is.size(); ++j)
+            from[j] = static_cast<int>(j);
+    } else {
+        std::unordered_map<std::string_view, std::vector<int>> where;
+        for (std::size_t i = was.size(); i-- > 0;)
+            where[was[i]].push_back(static_cast<int>(i));
+        for (std::size_t j = 0; j < is.size(); ++j) {
+            auto found = where.find(is[j]);
+            if (found == where.end() || found->second.empty())
+                continue;
+            from[j] = found->second.back();
+            found->second.pop_back();
+        }
+    }
+    for (int i : from)
+        if (i >= 0)
+            present[static_cast<std::size_t>(i)] = true;
+
+    // A row that the viewer deleted or changed must still be there as it was read.
+    for (std::size_t i = 0; i < was.size(); ++i)
+        if (kind[i] == row && !present[i] && (!rowOf[i] || rowOf[i]->changed))
+            return std::nullopt;
+    // The other program's order, and its new lines that are not at the end.
+    bool otherReordered = false, newAmong = false;
+    int lastFrom = -1;
+    std::size_t lastMatched = 0;
+    for (std::size_t j = 0; j < is.size(); ++j)
+        if (from[j] >= 0) {
+            otherReordered = otherReordered || from[j] < lastFrom;
+            lastFrom = from[j];
+            lastMatched = j + 1;
+        }
+    // The lines that the file as read did not hold, read as the viewer reads them.
+    std::vector<int> newAt(is.size(), -1);
+    std::vector<LogViewerLine> added;
+    added.reserve(static_cast<std::size_t>(std::count(from.begin(), from.end(), -1)));
+    for (std::size_t j = 0; j < is.size(); ++j)
+        if (from[j] < 0) {
+            newAt[j] = static_cast<int>(added.size());
+            added.push_back(logViewerReadLine(is[j]));
+            const LogViewerLineKind k = added.back().kind;
+            newAmong = newAmong || ((k == LogViewerLineKind::row || k == LogViewerLineKind::other) && j < lastMatched);
+        }
+    if (reordered && (otherReordered || newAmong))
+        return std::nullopt;
+
+    std::vector<const LogViewerCells*> out;
+    std::vector<std::string> keptOut;
+    if (reordered) {
+        for (const LogViewerRow& r : rows)
+            if (present[static_cast<std::size_t>(r.line)])
+                out.push_back(&r.cells);
+    }
+    for (std::size_t j = 0; j < is.size(); ++j) {
+        if (from[j] >= 0) {
+            const std::size_t i = static_cast<std::size_t>(from[j]);
+            if (kind[i] == kept)
+                keptOut.emplace_back(is[j]);
+            else if (kind[i] == row && rowOf[i] && !reordered)
+                out.push_back(&rowOf[i]->cells);
+        } else if (const LogViewerLine& line = added[static_cast<std::size_t>(newAt[j])];
+                   line.kind == LogViewerLineKind::row) {
+            out.push_back(&line.cells);
+        } else if (line.kind == LogViewerLineKind::other) {
+            keptOut.emplace_back(is[j]);
+        }
+    }
+    return logViewerFileTextOf(out, keptOut, tailOf(now), mark);
 }
 
 DWORD logFileReplace(const std::string& path, const std::string& text)
@@ -268,8 +434,15 @@ DWORD logFileReplace(const std::string& path, const std::string& text)
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         return ERROR_ACCESS_DENIED;
     const std::string temp = path + ".tmp";
+    // One left behind (by a crash, or copied here) may be read-only: written
+    // over, it would hand that on to the file it replaces.
+    const DWORD stale = GetFileAttributesA(temp.c_str());
+    if (stale != INVALID_FILE_ATTRIBUTES) {
+        SetFileAttributesA(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(temp.c_str());
+    }
     DWORD error = 0;
-    HANDLE f = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE f = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) {
         error = GetLastError();
     } else {

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,31 +48,75 @@ LogViewerLine logViewerReadLine(std::string_view line);
 
 // A whole file: its rows in file order, the lines that match no layout
 // (neither header nor empty), as they stand, and everything from a byte 26
-// on, which is not read but must not be lost either.
+// on, which is not read but must not be lost either. A byte order mark in
+// front (a spreadsheet's UTF-8 save) is not part of the first line. Each row
+// and kept line also has the number of its line among the file's lines.
 struct LogViewerContents {
     std::vector<LogViewerCells> rows;
     std::vector<std::string> kept;
     std::string tail;
+    bool byteOrderMark = false;
+    std::vector<int> rowLines, keptLines;
 };
 LogViewerContents logViewerReadFile(std::string_view file);
-// What another run added to the file since it read as `before`: the rows and
-// kept lines of `now` that `before` did not hold (each line counted as often
-// as it occurs), and the tail of `now`.
-LogViewerContents logViewerAddedSince(std::string_view before, std::string_view now);
+// The same a part at a time, so that a long log can be shown while it is
+// read: the rows read so far may be taken out of contents.rows between the
+// parts (their lines stay in contents.rowLines).
+struct LogViewerReading {
+    std::string_view body;
+    std::size_t at = 0;
+    int line = 0;
+    LogViewerContents contents;
+};
+LogViewerReading logViewerReadingOf(std::string_view file);
+// Reads on until `rows` more rows are read or the file ends; false at its end.
+bool logViewerReadMore(LogViewerReading& reading, std::size_t rows);
+// The UTF-8 byte order mark; true when the file begins with it, which is then cut off.
+bool logViewerCutByteOrderMark(std::string_view& file);
 
 // The 18 fields that a row of the viewer writes back.
 LogRecord logViewerRecord(const LogViewerCells& cells);
-// The rewritten file: the header line, the rows in the given order, the kept
-// lines, then the tail as it stands.
+// The rewritten file: the mark when the file had one, the header line, the
+// rows in the given order, the kept lines, then the tail as it stands. The
+// cells go back byte for byte, as they were read.
+std::string logViewerFileTextOf(const std::vector<const LogViewerCells*>& rows, const std::vector<std::string>& kept,
+                              const std::string& tail = {}, bool byteOrderMark = false);
 std::string logViewerFileText(const std::vector<LogViewerCells>& rows, const std::vector<std::string>& kept,
-                              const std::string& tail = {});
-// What Cut and the two Copy commands put on the clipboard.
+                              const std::string& tail = {}, bool byteOrderMark = false);
+// What Cut and the two Copy commands put on the clipboard: as the rewrite
+// writes the rows, but every control character a blank, as a text that ends
+// at its first zero byte cannot hold one.
+std::string logViewerClipboardTextOf(const std::vector<const LogViewerCells*>& rows, bool withHeader);
 std::string logViewerClipboardText(const std::vector<LogViewerCells>& rows, bool withHeader);
 
+// A row as the viewer holds it: its cells, the number of the line of the
+// file that it came from, and whether its cells were changed since.
+struct LogViewerRow {
+    LogViewerCells cells;
+    int line = -1;
+    bool changed = false;
+};
+// The file as the viewer read it: its text and which of its lines were rows
+// and which were kept as they stand.
+struct LogViewerBase {
+    std::string text;
+    std::vector<int> rowLines, keptLines;
+};
+// What Close writes: the viewer's rows, in their order, over the file as it
+// is now. Rows that another program appended meanwhile come after them; the
+// other program's deletions and changes stay, where the viewer's own edits
+// (rows deleted, cells changed, the order) can still be applied exactly to
+// the file as it is. Nothing when they cannot: the viewer deleted or changed
+// a row that is no longer as it read it, or both reordered the rows, or the
+// viewer reordered them and the other program put rows among them.
+std::optional<std::string> logViewerRewrite(const LogViewerBase& read, std::string_view now,
+                                            const std::vector<LogViewerRow>& rows);
+
 // Puts the text in the file's place without ever leaving it half written: a
-// new file beside it is written and flushed first, and only then replaces
-// it. A read-only file is refused (ERROR_ACCESS_DENIED), as Windows refuses
-// it. 0, or the system's error code of the step that failed, the file then
+// new file beside it ("TWL Log.csv.tmp" for the log) is written and flushed
+// first, and only then replaces it; one left there before is replaced, and
+// none of its attributes reaches the file. A read-only file is refused
+// (ERROR_ACCESS_DENIED), as Windows refuses it. 0, or the system's error code of the step that failed, the file then
 // as it was.
 DWORD logFileReplace(const std::string& path, const std::string& text);
 

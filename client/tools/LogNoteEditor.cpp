@@ -5,8 +5,6 @@
 #include "controls.h"
 #include "form.h"
 
-#include <commctrl.h>
-
 HWND logNoteWindow = nullptr;
 
 namespace {
@@ -79,11 +77,11 @@ LRESULT CALLBACK logNoteControlProc(HWND h, UINT m, WPARAM w, LPARAM l) { return
 LRESULT logNoteOnCreate(HWND, INT_PTR userValue)
 {
     logNoteRows = reinterpret_cast<const LogNoteRows*>(userValue);
-    if (logNoteRows->rows.size() == 1) {
+    if (logNoteRows->notes.size() == 1) {
         // The selected row itself, as the caller found it: after a Ctrl+click
         // that took a row out of the selection, the selection mark stands on
         // that other row.
-        std::string note = listViewGetCellText(logNoteRows->list, logNoteRows->rows[0], logNoteRows->notesColumn);
+        std::string note = *logNoteRows->notes[0];
         while (!note.empty() && note.back() == ' ')
             note.pop_back();
         editSetText(logNoteEdit, note);
@@ -98,8 +96,8 @@ void logNoteOk()
     std::string note = editGetText(logNoteEdit);
     for (char& c : note)
         c = logCellCharacter(c);
-    for (int row : logNoteRows->rows)
-        listViewSetSubItemText(logNoteRows->list, row, logNoteRows->notesColumn, note);
+    for (std::string* row : logNoteRows->notes)
+        *row = note;
     formClose(logNoteWindow, 1);
 }
 

@@ -21,12 +21,10 @@ inline constexpr int kLogNoteLimit = 180;
 // The open editor; 0 while none is open.
 extern HWND logNoteWindow;
 
-// The rows a note is written into, named by the caller: its list view, the
-// list's notes column and the rows selected in it.
+// The notes of the rows selected in the caller's list, top to bottom: the
+// editor writes the note into each of them.
 struct LogNoteRows {
-    HWND list;
-    int notesColumn;
-    std::vector<int> rows;
+    std::vector<std::string*> notes;
 };
 
 // userValue is the LogNoteRows to edit; with one row the editor starts with

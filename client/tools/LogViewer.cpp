@@ -12,20 +12,40 @@
 
 #include <commctrl.h>
 
+#include <atomic>
+#include <mutex>
+
 HWND logViewerWindow = nullptr;
 HWND logViewerList = nullptr;
 HMENU logViewerMenu = nullptr;
 int logViewerModified = 0;
 int logViewerCtrlDown = 0;
-std::vector<std::string> logViewerKeptLines;
-std::string logViewerTail;
-std::string logViewerReadText;
+std::vector<LogViewerRow> logViewerRows;
+LogViewerBase logViewerBase;
+int logViewerLoading = 0;
 
 namespace {
 
 HWND logViewerClearButton, logViewerCancelButton, logViewerCloseButton, logViewerHint;
-// Every row gets its own item value, so that sorting can tell the rows apart.
-LPARAM logViewerNextItemValue = 0;
+
+constexpr const char* kHintText = "Use <Ctrl> and <Shift> to multi-select  -  Right Click for options";
+// Posted by the reading thread when it has rows for the list, or is done.
+constexpr UINT kRowsReadMessage = WM_APP + 44;
+// The rows that the reading thread hands the window at a time.
+constexpr std::size_t kReadBatch = 4000;
+
+// Between the reading thread and the window: what was read and not yet taken.
+struct LogViewerReadShare {
+    std::mutex lock;
+    std::vector<LogViewerRow> rows;
+    bool done = false;
+    DWORD error = 0;      // a read that failed
+    LogViewerBase base;   // when done
+};
+LogViewerReadShare logViewerShared;
+std::atomic<bool> logViewerStopReading{false};
+std::atomic<bool> logViewerReadPosted{false};
+HANDLE logViewerReader = nullptr;  // the reading thread while it runs
 
 constexpr const char* kListFont = "Tahoma,-11,0,0,0,400,0,0,0,0,3,2,1,34";
 constexpr const char* kHintFont = "Tahoma,-11,0,0,0,400,1,0,0,0,3,2,1,34";
@@ -41,15 +61,15 @@ constexpr const char* kPlacementKeys[] = {"ViewLogWindowSize1", "ViewLogWindowSi
 
 const ControlSpec logViewerControls[] = {
     {WC_LISTVIEWA, &logViewerList, IDC_VIEWLOG_LIST, "", 16, 8, 570, 349,
-     kChild | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE, kListFont, true, kNoColours, "", nullptr},
+     kChild | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDATA, WS_EX_CLIENTEDGE, kListFont, true,
+     kNoColours, "", nullptr},
     {"BUTTON", &logViewerClearButton, IDC_VIEWLOG_CLEAR_LOG, "Clear Log", 384, 368, 64, 24, kButton, 0, kButtonFont,
      true, kNoColours, "", nullptr},
     {"BUTTON", &logViewerCancelButton, IDC_VIEWLOG_CANCEL, "Cancel", 456, 368, 64, 24, kButton, 0, kButtonFont, true,
      kNoColours, "", nullptr},
     {"BUTTON", &logViewerCloseButton, IDC_VIEWLOG_CLOSE, "Close", 528, 368, 64, 24, kButton | BS_DEFPUSHBUTTON, 0,
      kButtonFont, true, kNoColours, "", nullptr},
-    {"STATIC", &logViewerHint, IDC_VIEWLOG_HINT,
-     "Use <Ctrl> and <Shift> to multi-select  -  Right Click for options", 16, 360, 326, 14,
+    {"STATIC", &logViewerHint, IDC_VIEWLOG_HINT, kHintText, 16, 360, 326, 14,
      kChild | SS_NOTIFY | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, kHintFont, true, kLabelColours, "", nullptr},
 };
 
@@ -64,11 +84,21 @@ const FormSpec logViewerSpec = {
     logViewerOnEvent, logViewerOnMessage, nullptr,
 };
 
-int selectedCount() { return static_cast<int>(SendMessageA(logViewerList, LVM_GETSELECTEDCOUNT, 0, 0)); }
+LRESULT listSend(UINT msg, WPARAM wp = 0, LPARAM lp = 0) { return listViewSendDirect(logViewerList, msg, wp, lp); }
 
-// A year of scheduled tests is some 100,000 rows: while one of these
-// operations runs, the list is not redrawn row by row, and the user sees the
-// wait cursor.
+int selectedCount() { return static_cast<int>(listSend(LVM_GETSELECTEDCOUNT)); }
+int rowCount() { return static_cast<int>(logViewerRows.size()); }
+
+void setRowState(int row, UINT state, UINT mask)
+{
+    LVITEMA item{};
+    item.state = state;
+    item.stateMask = mask;
+    listSend(LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+// While one of these operations runs, the list is not redrawn row by row,
+// and the user sees the wait cursor.
 class BulkChange {
 public:
     BulkChange() : cursor(SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT))))
@@ -88,74 +118,107 @@ private:
     HCURSOR cursor;
 };
 
-void addRow(const LogViewerCells& cells)
+// The list's rows changed in number: it shows the new count and asks for the cells again.
+void showRowCount()
 {
-    LVITEMA item{};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = static_cast<int>(listViewSendDirect(logViewerList, LVM_GETITEMCOUNT, 0, 0));
-    item.pszText = const_cast<char*>(cells[0].c_str());
-    item.lParam = logViewerNextItemValue++;
-    item.iItem = static_cast<int>(listViewSendDirect(logViewerList, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-    item.mask = LVIF_TEXT;
-    for (int c = 1; c < kLogViewerColumnCount; ++c) {
-        const std::string& text = cells[static_cast<std::size_t>(c)];
-        if (text.empty())
-            continue;
-        item.iSubItem = c;
-        item.pszText = const_cast<char*>(text.c_str());
-        listViewSendDirect(logViewerList, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-    }
-}
-
-void addRows(const std::vector<LogViewerCells>& rows)
-{
-    BulkChange bulk;
-    SendMessageA(logViewerList, LVM_SETITEMCOUNT, static_cast<WPARAM>(listViewItemCount(logViewerList)) + rows.size(),
-                 0);
-    for (const LogViewerCells& row : rows)
-        addRow(row);
+    listSend(LVM_SETITEMCOUNT, logViewerRows.size(), LVSICF_NOSCROLL);
+    InvalidateRect(logViewerList, nullptr, TRUE);
 }
 
 // The selected rows' indexes, top to bottom.
 std::vector<int> selectedIndexes()
 {
     std::vector<int> rows;
+    const int selected = selectedCount();
+    if (selected <= 0)
+        return rows;
+    rows.reserve(static_cast<std::size_t>(selected));
+    if (selected == rowCount()) {
+        for (int row = 0; row < selected; ++row)
+            rows.push_back(row);
+        return rows;
+    }
     for (int row = -1;;) {
-        row = static_cast<int>(
-            SendMessageA(logViewerList, LVM_GETNEXTITEM, static_cast<WPARAM>(row), LVNI_SELECTED));
-        if (row < 0 || (!rows.empty() && row <= rows.back()))
+        row = static_cast<int>(listSend(LVM_GETNEXTITEM, static_cast<WPARAM>(row), LVNI_SELECTED));
+        if (row < 0 || row >= rowCount() || (!rows.empty() && row <= rows.back()))
             return rows;
         rows.push_back(row);
     }
 }
 
-std::vector<LogViewerCells> selectedRows()
+std::vector<const LogViewerCells*> cellsOf(const std::vector<int>& rows)
 {
-    std::vector<LogViewerCells> rows;
-    for (int row : selectedIndexes())
-        rows.push_back(logViewerRowCells(row));
-    return rows;
+    std::vector<const LogViewerCells*> cells;
+    cells.reserve(rows.size());
+    for (int row : rows)
+        cells.push_back(&logViewerRows[static_cast<std::size_t>(row)].cells);
+    return cells;
 }
 
-// Deletes the rows, given top to bottom: all of them at once when they are the whole list.
+// Takes the rows, given top to bottom, out of the list; no row stays
+// selected, and the focus goes to the row that now stands where the first was.
 void deleteRows(const std::vector<int>& rows)
 {
     BulkChange bulk;
-    if (static_cast<int>(rows.size()) == listViewItemCount(logViewerList)) {
-        listViewClear(logViewerList);
+    if (static_cast<int>(rows.size()) == rowCount()) {
+        logViewerRows.clear();
+        listSend(LVM_DELETEALLITEMS);
         return;
     }
-    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
-        listViewDeleteItem(logViewerList, *row);
+    std::vector<bool> gone(logViewerRows.size(), false);
+    for (int row : rows)
+        gone[static_cast<std::size_t>(row)] = true;
+    std::size_t to = 0;
+    for (std::size_t from = 0; from < logViewerRows.size(); ++from)
+        if (!gone[from]) {
+            if (to != from)
+                logViewerRows[to] = std::move(logViewerRows[from]);
+            ++to;
+        }
+    logViewerRows.resize(to);
+    setRowState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    showRowCount();
+    if (!rows.empty() && !logViewerRows.empty()) {
+        const int focus = std::min(rows.front(), rowCount() - 1);
+        setRowState(focus, LVIS_FOCUSED, LVIS_FOCUSED);
+        listSend(LVM_SETSELECTIONMARK, 0, focus);
+    }
 }
 
-std::vector<LogViewerCells> allRows()
+// Puts the rows in the new order (order[k] the row for place k); the
+// selection, the focus and the selection mark go with their rows.
+void reorderRows(const std::vector<int>& order)
 {
-    std::vector<LogViewerCells> rows;
-    rows.reserve(static_cast<std::size_t>(listViewItemCount(logViewerList)));
-    for (int row = 0, n = listViewItemCount(logViewerList); row < n; ++row)
-        rows.push_back(logViewerRowCells(row));
-    return rows;
+    BulkChange bulk;
+    const int n = rowCount();
+    const int selected = selectedCount();
+    std::vector<bool> wasSelected;
+    if (selected > 0 && selected < n) {
+        wasSelected.assign(static_cast<std::size_t>(n), false);
+        for (int row : selectedIndexes())
+            wasSelected[static_cast<std::size_t>(row)] = true;
+    }
+    const int focused = static_cast<int>(listSend(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    const int mark = static_cast<int>(listSend(LVM_GETSELECTIONMARK));
+    std::vector<LogViewerRow> sorted;
+    sorted.reserve(logViewerRows.size());
+    std::vector<int> placeOf(static_cast<std::size_t>(n), -1);
+    for (int at = 0; at < n; ++at) {
+        const int row = order[static_cast<std::size_t>(at)];
+        sorted.push_back(std::move(logViewerRows[static_cast<std::size_t>(row)]));
+        placeOf[static_cast<std::size_t>(row)] = at;
+    }
+    logViewerRows = std::move(sorted);
+    if (!wasSelected.empty()) {
+        setRowState(-1, 0, LVIS_SELECTED);
+        for (int row = 0; row < n; ++row)
+            if (wasSelected[static_cast<std::size_t>(row)])
+                setRowState(placeOf[static_cast<std::size_t>(row)], LVIS_SELECTED, LVIS_SELECTED);
+    }
+    if (focused >= 0 && focused < n)
+        setRowState(placeOf[static_cast<std::size_t>(focused)], LVIS_FOCUSED, LVIS_FOCUSED);
+    if (mark >= 0 && mark < n)
+        listSend(LVM_SETSELECTIONMARK, 0, placeOf[static_cast<std::size_t>(mark)]);
 }
 
 std::string errorPart(DWORD systemError)
@@ -192,38 +255,241 @@ void placementWrite()
     settingsWrite(changes);
 }
 
-void logViewerLoad()
+void openingFailed(DWORD error)
 {
-    std::string text;
-    // A failed open leaves its error for the box.
-    if (!fileReadAll(logFilePath, text)) {
-        msgBox("There was a problem opening the log file (" + errorPart(GetLastError()) + ").",
-               "Error Opening File.");
-        return;
-    }
-    LogViewerContents contents = logViewerReadFile(text);
-    addRows(contents.rows);
-    logViewerKeptLines = std::move(contents.kept);
-    logViewerTail = std::move(contents.tail);
-    logViewerReadText = std::move(text);
+    msgBox("There was a problem opening the log file (" + errorPart(error) + ").", "Error Opening File.");
 }
 
-// The file as it is to be written: the list's rows, then what another run
-// added since the viewer read it, so that no run's row is lost; the kept
-// lines; the tail from a byte 26 on.
-std::string rewrittenText()
+// The reading thread: the whole log, then its rows a batch at a time to the window.
+DWORD WINAPI logViewerReadThread(LPVOID argument)
 {
-    std::vector<LogViewerCells> rows = allRows();
-    std::vector<std::string> kept = logViewerKeptLines;
-    std::string tail = logViewerTail;
-    std::string now;
-    if (fileReadAll(logFilePath, now) && now != logViewerReadText) {
-        LogViewerContents added = logViewerAddedSince(logViewerReadText, now);
-        rows.insert(rows.end(), added.rows.begin(), added.rows.end());
-        kept.insert(kept.end(), added.kept.begin(), added.kept.end());
-        tail = std::move(added.tail);
+    HANDLE file = static_cast<HANDLE>(argument);
+    std::string text;
+    DWORD error = 0;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file, &size) && size.QuadPart < (1LL << 30))
+        text.reserve(static_cast<std::size_t>(size.QuadPart));
+    std::vector<char> buffer(1 << 20);
+    for (DWORD got = 0; !logViewerStopReading;) {
+        if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+            error = GetLastError();
+            break;
+        }
+        if (got == 0)
+            break;
+        text.append(buffer.data(), got);
     }
-    return logViewerFileText(rows, kept, tail);
+    CloseHandle(file);
+    if (error)
+        text.clear();  // what came before a failed read is not the file
+
+    LogViewerReading reading = logViewerReadingOf(text);
+    for (bool more = !error; more && !logViewerStopReading;) {
+        more = logViewerReadMore(reading, kReadBatch);
+        std::vector<LogViewerCells>& cells = reading.contents.rows;
+        const std::size_t first = reading.contents.rowLines.size() - cells.size();
+        std::vector<LogViewerRow> batch(cells.size());
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            batch[i] = {std::move(cells[i]), reading.contents.rowLines[first + i], false};
+        cells.clear();
+        {
+            std::lock_guard<std::mutex> hold(logViewerShared.lock);
+            for (LogViewerRow& row : batch)
+                logViewerShared.rows.push_back(std::move(row));
+        }
+        // One word at a time: the window takes every row waiting when it comes to it.
+        if (!logViewerReadPosted.exchange(true))
+            PostMessageA(logViewerWindow, kRowsReadMessage, 0, 0);
+    }
+    {
+        std::lock_guard<std::mutex> hold(logViewerShared.lock);
+        logViewerShared.error = error;
+        logViewerShared.base = {std::move(text), std::move(reading.contents.rowLines),
+                                std::move(reading.contents.keptLines)};
+        logViewerShared.done = true;
+    }
+    logViewerReadPosted = true;
+    PostMessageA(logViewerWindow, kRowsReadMessage, 0, 0);
+    return 0;
+}
+
+void stopReading()
+{
+    if (!logViewerReader)
+        return;
+    logViewerStopReading = true;
+    WaitForSingleObject(logViewerReader, INFINITE);
+    CloseHandle(logViewerReader);
+    logViewerReader = nullptr;
+    std::lock_guard<std::mutex> hold(logViewerShared.lock);
+    logViewerShared.rows.clear();
+    logViewerShared.base = {};
+    logViewerLoading = 0;
+}
+
+void startReading()
+{
+    HANDLE file = CreateFileA(logFilePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        openingFailed(GetLastError());
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> hold(logViewerShared.lock);
+        logViewerShared.rows.clear();
+        logViewerShared.done = false;
+        logViewerShared.error = 0;
+    }
+    logViewerStopReading = false;
+    logViewerReadPosted = false;
+    logViewerLoading = 1;
+    controlSetText(logViewerHint, "Loading the log file...");
+    SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
+    logViewerReader = CreateThread(nullptr, 1 << 20, logViewerReadThread, file, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                   nullptr);
+    if (!logViewerReader)
+        logViewerReadThread(file);
+}
+
+// The rows that the reading thread has read since: into the list, with the count so far.
+void takeRowsRead()
+{
+    logViewerReadPosted = false;
+    std::vector<LogViewerRow> rows;
+    bool done = false;
+    DWORD error = 0;
+    if (!logViewerLoading)
+        return;  // a word that came after the end
+    {
+        std::lock_guard<std::mutex> hold(logViewerShared.lock);
+        rows.swap(logViewerShared.rows);
+        done = logViewerShared.done;
+        if (done) {
+            error = logViewerShared.error;
+            logViewerBase = std::move(logViewerShared.base);
+            logViewerShared.base = {};
+        }
+    }
+    if (!rows.empty()) {
+        if (logViewerRows.empty())
+            logViewerRows = std::move(rows);
+        else
+            logViewerRows.insert(logViewerRows.end(), std::make_move_iterator(rows.begin()),
+                                 std::make_move_iterator(rows.end()));
+        showRowCount();
+    }
+    if (!done) {
+        controlSetText(logViewerHint, "Loading the log file: " + std::to_string(logViewerRows.size()) + " rows");
+        return;
+    }
+    if (logViewerReader) {
+        WaitForSingleObject(logViewerReader, INFINITE);
+        CloseHandle(logViewerReader);
+        logViewerReader = nullptr;
+    }
+    logViewerLoading = 0;
+    controlSetText(logViewerHint, kHintText);
+    POINT at;
+    if (GetCursorPos(&at) && GetAncestor(WindowFromPoint(at), GA_ROOT) == logViewerWindow)
+        SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
+    if (error) {
+        logViewerRows.clear();
+        listSend(LVM_DELETEALLITEMS);
+        openingFailed(error);
+    }
+}
+
+// The log as it is now, for Close: 0, or the system's error of the read.
+DWORD readLogNow(std::string& now)
+{
+    if (fileReadAll(logFilePath, now))
+        return 0;
+    const DWORD error = GetLastError();
+    now.clear();
+    // A log that another program deleted is a log without rows.
+    return error == ERROR_FILE_NOT_FOUND ? 0 : error;
+}
+
+// A cell as the list shows it: a zero byte as a blank, cut to the room given.
+template <typename Char>
+void showCell(const std::string& cell, Char* to, int room)
+{
+    if (!to || room <= 0)
+        return;
+    std::string shown = cell.substr(0, static_cast<std::size_t>(room - 1));
+    for (char& c : shown)
+        if (c == '\0')
+            c = ' ';
+    if constexpr (sizeof(Char) == 1) {
+        memcpy(to, shown.c_str(), shown.size() + 1);
+    } else {
+        const int n = MultiByteToWideChar(CP_ACP, 0, shown.data(), static_cast<int>(shown.size()), to, room - 1);
+        to[n > 0 ? n : 0] = 0;
+    }
+}
+
+// The list's questions about its rows, answered here before the form's
+// common handling: it asks for every cell it draws.
+bool listAsks(const NMHDR* header, LRESULT& result)
+{
+    result = 0;
+    switch (header->code) {
+    case LVN_GETDISPINFOA:
+    case LVN_GETDISPINFOW: {
+        // Both forms share their layout but for the text's characters.
+        auto* info = reinterpret_cast<NMLVDISPINFOA*>(const_cast<NMHDR*>(header));
+        const int row = info->item.iItem, column = info->item.iSubItem;
+        if ((info->item.mask & LVIF_TEXT) && row >= 0 && row < rowCount() && column >= 0 &&
+            column < kLogViewerColumnCount) {
+            const std::string& cell = logViewerRows[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)];
+            if (header->code == LVN_GETDISPINFOA)
+                showCell(cell, info->item.pszText, info->item.cchTextMax);
+            else
+                showCell(cell, reinterpret_cast<NMLVDISPINFOW*>(info)->item.pszText, info->item.cchTextMax);
+        }
+        return true;
+    }
+    case LVN_ODFINDITEMA:
+    case LVN_ODFINDITEMW: {
+        // Typing on the list: the next row whose first cell begins with what was typed.
+        const auto* find = reinterpret_cast<const NMLVFINDITEMA*>(header);
+        std::string typed;
+        if (header->code == LVN_ODFINDITEMA) {
+            if (find->lvfi.psz)
+                typed = find->lvfi.psz;
+        } else if (const wchar_t* wide = reinterpret_cast<const NMLVFINDITEMW*>(header)->lvfi.psz) {
+            char buf[260] = {};
+            WideCharToMultiByte(CP_ACP, 0, wide, -1, buf, sizeof buf - 1, nullptr, nullptr);
+            typed = buf;
+        }
+        result = -1;
+        const int n = rowCount();
+        if (!(find->lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || n == 0)
+            return true;
+        const bool whole = !(find->lvfi.flags & LVFI_PARTIAL);
+        const int start = find->iStart >= 0 && find->iStart < n ? find->iStart : 0;
+        const int tries = (find->lvfi.flags & LVFI_WRAP) ? n : n - start;
+        for (int i = 0; i < tries; ++i) {
+            const int row = (start + i) % n;
+            const std::string& cell = logViewerRows[static_cast<std::size_t>(row)].cells[0];
+            if ((whole ? cell.size() == typed.size() : cell.size() >= typed.size()) &&
+                CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, cell.data(), static_cast<int>(typed.size()),
+                               typed.data(), static_cast<int>(typed.size())) == CSTR_EQUAL) {
+                result = row;
+                break;
+            }
+        }
+        return true;
+    }
+    case LVN_ODCACHEHINT:
+    case LVN_ODSTATECHANGED:
+    case LVN_ITEMCHANGING:
+    case LVN_ITEMCHANGED:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // The menu opened from the keyboard carries no mouse position: it opens at
@@ -305,8 +571,20 @@ LRESULT logViewerOnMessage(HWND form, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_CONTEXTMENU:
         return reinterpret_cast<HWND>(wp) == logViewerList ? logViewerContextMenu(form, msg, wp, lp) : 0;
+    case kRowsReadMessage:
+        takeRowsRead();
+        return 1;
+    case WM_SETCURSOR:
+        if (!logViewerLoading)
+            return 0;
+        SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
+        return TRUE;
     case WM_DESTROY:
+        stopReading();
         logViewerList = nullptr;
+        // A long log's rows are given back now, not when the next viewer opens.
+        std::vector<LogViewerRow>().swap(logViewerRows);
+        logViewerBase = {};
         return 0;
     default:
         return 0;
@@ -321,15 +599,22 @@ INT_PTR logViewerShow(HWND owner, int modal, INT_PTR userValue)
     return 0;
 }
 
-LRESULT CALLBACK logViewerWndProc(HWND h, UINT m, WPARAM w, LPARAM l) { return formWindowProc(logViewerSpec, h, m, w, l); }
+LRESULT CALLBACK logViewerWndProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_NOTIFY && logViewerList && reinterpret_cast<const NMHDR*>(l)->hwndFrom == logViewerList) {
+        LRESULT result;
+        if (listAsks(reinterpret_cast<const NMHDR*>(l), result))
+            return result;
+    }
+    return formWindowProc(logViewerSpec, h, m, w, l);
+}
 LRESULT CALLBACK logViewerControlProc(HWND h, UINT m, WPARAM w, LPARAM l) { return formControlProc(logViewerSpec, h, m, w, l); }
 
 LRESULT logViewerOnCreate(HWND form, INT_PTR)
 {
     logViewerModified = 0;
-    logViewerKeptLines.clear();
-    logViewerTail.clear();
-    logViewerReadText.clear();
+    logViewerRows.clear();
+    logViewerBase = {};
     placementRead(form);
     for (DWORD style : {LVS_EX_FULLROWSELECT, LVS_EX_GRIDLINES, LVS_EX_BORDERSELECT})
         listViewSetExStyle(logViewerList, static_cast<DWORD>(listViewGetExStyle(logViewerList)) | style);
@@ -337,7 +622,8 @@ LRESULT logViewerOnCreate(HWND form, INT_PTR)
     listViewSetBkColor(logViewerList, RGB(255, 255, 255));
     for (int c = 0; c < kLogViewerColumnCount; ++c)
         listViewInsertColumn(logViewerList, c, logViewerColumns[c].title, LVCFMT_LEFT, logViewerColumns[c].width);
-    logViewerLoad();
+    // The window shows at once; the rows come as they are read.
+    startReading();
     controlSetFocus(logViewerList);
     return 0;
 }
@@ -390,31 +676,40 @@ LRESULT logViewerOnNotify(const NMHDR*)
 
 LRESULT logViewerOnColumnClick(const NMHDR* header, int column)
 {
-    listSortByColumn(header->hwndFrom, column);
+    if (logViewerLoading)
+        return 0;
+    listSortByColumn(header->hwndFrom, column,
+                     {rowCount(),
+                      [](int row, int c) -> const std::string& {
+                          return logViewerRows[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(c)];
+                      },
+                      reorderRows});
     return 0;
-}
-
-bool logViewerRowSelected(int row)
-{
-    return (SendMessageA(logViewerList, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED) &
-            LVIS_SELECTED) != 0;
-}
-
-LogViewerCells logViewerRowCells(int row)
-{
-    LogViewerCells cells;
-    for (int c = 0; c < kLogViewerColumnCount; ++c)
-        cells[static_cast<std::size_t>(c)] = listViewCellDirect(logViewerList, row, c);
-    return cells;
 }
 
 void logViewerSaveAndClose()
 {
     // Written first, so that they stay written when the rewrite fails.
     placementWrite();
+    stopReading();
     if (logViewerModified) {
         BulkChange bulk;
-        if (DWORD error = logFileReplace(logFilePath, rewrittenText())) {
+        std::string now;
+        DWORD error = readLogNow(now);
+        std::optional<std::string> text;
+        if (!error) {
+            text = logViewerRewrite(logViewerBase, now, logViewerRows);
+            if (!text) {
+                // The user's edits and the other program's cannot both stand: the log stays as the other left it.
+                msgBox("The log file was changed by another program while it was open here, so your changes "
+                       "were not written.\r\nOpen the log again to make them.",
+                       "Log File Changed");
+                formClose(logViewerWindow, 0);
+                return;
+            }
+            error = logFileReplace(logFilePath, *text);
+        }
+        if (error) {
             msgBox("There was a problem writing to the log file (" + errorPart(error) +
                        ").\r\nPlease fix the issue or you will lose your changes.",
                    "Error Writing File.");
@@ -426,20 +721,25 @@ void logViewerSaveAndClose()
 
 void logViewerClearLog()
 {
+    if (logViewerLoading)
+        return;
     if (msgBox("Are you sure you wish to clear the log file?", "Clear Log File", MB_YESNOCANCEL | MB_ICONQUESTION,
                logViewerWindow) != IDYES)
         return;
-    if (DWORD error = logFileReplace(logFilePath, logHeaderRow())) {
+    // A spreadsheet's mark before the header stays.
+    std::string_view read = logViewerBase.text;
+    const std::string header = (logViewerCutByteOrderMark(read) ? logViewerBase.text.substr(0, 3) : std::string()) +
+                               logHeaderRow();
+    if (DWORD error = logFileReplace(logFilePath, header)) {
         msgBox("Unable to open log file.  Error = " + errorPart(error), "Error Opening Log File");
         return;
     }
     {
         BulkChange bulk;
-        listViewClear(logViewerList);
+        logViewerRows.clear();
+        listSend(LVM_DELETEALLITEMS);
     }
-    logViewerKeptLines.clear();
-    logViewerTail.clear();
-    logViewerReadText = logHeaderRow();
+    logViewerBase = {header, {}, {}};
 }
 
 void logViewerCancel()
@@ -447,46 +747,49 @@ void logViewerCancel()
     if (logViewerModified && msgBox("Are you sure you wish to lose your changes?", "Cancel Log Edits",
                                     MB_YESNOCANCEL | MB_ICONQUESTION, logViewerWindow) != IDYES)
         return;
+    stopReading();
     formClose(logViewerWindow, 0);
 }
 
 void logViewerSelectAll()
 {
-    const int rows = listViewItemCount(logViewerList);
+    const int rows = rowCount();
     if (rows == 0)
         return;
     // All at once; the last row ends with the focus and the selection mark,
     // as when each row is selected in turn.
     BulkChange bulk;
-    listViewSetItemState(logViewerList, -1, LVIS_SELECTED, LVIS_SELECTED);
-    listViewSelectItem(logViewerList, rows - 1);
+    setRowState(-1, LVIS_SELECTED, LVIS_SELECTED);
+    listSend(LVM_SETSELECTIONMARK, 0, rows - 1);
+    setRowState(rows - 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
-void logViewerClearSelection() { listViewSetItemState(logViewerList, -1, 0, LVIS_SELECTED | LVIS_FOCUSED); }
+void logViewerClearSelection() { setRowState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED); }
 
 void logViewerCut()
 {
-    if (selectedCount() == 0)
+    if (logViewerLoading || selectedCount() == 0)
         return;
     const std::vector<int> rows = selectedIndexes();
-    std::string text = logHeaderRow();
-    for (int row : rows)
-        text += logViewerClipboardText({logViewerRowCells(row)}, false);
+    const std::string text = logViewerClipboardTextOf(cellsOf(rows), true);
     deleteRows(rows);
     clipboardSetText(text, logViewerWindow);
     logViewerModified = 1;
 }
 
-void logViewerCopyWithHeaders() { clipboardSetText(logViewerClipboardText(selectedRows(), true), logViewerWindow); }
+void logViewerCopyWithHeaders()
+{
+    clipboardSetText(logViewerClipboardTextOf(cellsOf(selectedIndexes()), true), logViewerWindow);
+}
 
 void logViewerCopyWithoutHeaders()
 {
-    clipboardSetText(logViewerClipboardText(selectedRows(), false), logViewerWindow);
+    clipboardSetText(logViewerClipboardTextOf(cellsOf(selectedIndexes()), false), logViewerWindow);
 }
 
 void logViewerDeleteSelected()
 {
-    if (selectedCount() == 0)
+    if (logViewerLoading || selectedCount() == 0)
         return;
     deleteRows(selectedIndexes());
     logViewerModified = 1;
@@ -494,14 +797,18 @@ void logViewerDeleteSelected()
 
 void logViewerEditNote()
 {
-    if (selectedCount() == 0)
+    if (logViewerLoading || selectedCount() == 0)
         return;
-    LogNoteRows selected{logViewerList, kLogViewerNotesColumn, {}};
-    for (int row = 0, n = listViewItemCount(logViewerList); row < n; ++row)
-        if (logViewerRowSelected(row))
-            selected.rows.push_back(row);
-    if (logNoteShow(logViewerWindow, 1, reinterpret_cast<INT_PTR>(&selected)))
+    const std::vector<int> rows = selectedIndexes();
+    LogNoteRows selected;
+    for (int row : rows)
+        selected.notes.push_back(&logViewerRows[static_cast<std::size_t>(row)].cells[kLogViewerNotesColumn]);
+    if (logNoteShow(logViewerWindow, 1, reinterpret_cast<INT_PTR>(&selected))) {
+        for (int row : rows)
+            logViewerRows[static_cast<std::size_t>(row)].changed = true;
         logViewerModified = 1;
+        InvalidateRect(logViewerList, nullptr, TRUE);
+    }
 }
 
 int messagePumpHook(MSG* msg)

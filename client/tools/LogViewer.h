@@ -42,13 +42,15 @@ extern HMENU logViewerMenu;
 extern int logViewerModified;
 // Set by a Ctrl key-down that the hook sees on the viewer's controls.
 extern int logViewerCtrlDown;
-// The log's lines that match none of the layouts: written back after the rows.
-extern std::vector<std::string> logViewerKeptLines;
-// What follows a byte 26 in the log, not read but written back after them.
-extern std::string logViewerTail;
-// The log as the viewer read it (or as Clear Log left it): Close keeps the
-// rows that another run added since.
-extern std::string logViewerReadText;
+// The list's rows, in its order (the list holds none itself: it asks for
+// the cells it shows). The viewer's own; emptied when it closes.
+extern std::vector<LogViewerRow> logViewerRows;
+// The log as the viewer read it (or as Clear Log left it): Close applies the
+// viewer's edits to the log as it is then, or tells that it cannot.
+extern LogViewerBase logViewerBase;
+// 1 while the log is still being read, on a thread of its own: the rows come
+// into the list as they are read; sorting and the commands that change rows wait.
+extern int logViewerLoading;
 
 INT_PTR logViewerShow(HWND owner, int modal, INT_PTR userValue);
 LRESULT CALLBACK logViewerWndProc(HWND window, UINT msg, WPARAM wp, LPARAM lp);
@@ -69,10 +71,6 @@ void logViewerCopyWithHeaders();
 void logViewerCopyWithoutHeaders();
 void logViewerDeleteSelected();
 void logViewerEditNote();
-
-bool logViewerRowSelected(int row);
-// The cells of a row of the viewer's list, read whole.
-LogViewerCells logViewerRowCells(int row);
 
 // Called by the modal loop with every message; the viewer's shortcuts act on
 // key-downs to its own controls. Non-zero would tell the loop to drop the message.

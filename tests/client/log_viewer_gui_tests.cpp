@@ -1,7 +1,8 @@
 // The real Tarnwell.exe's log viewer and note editor, driven as a person
 // would: a fixture log of every layout copied to the clipboard by real keys
-// and rewritten by Close, sorting by header clicks, a Ctrl key released in the
-// note editor, and the note editor's prefill and endings.
+// and rewritten by Close, sorting by header clicks, another program's rewrite
+// while the viewer is open, bytes that other tools write, a Ctrl key released
+// in the note editor, and the note editor's prefill and endings.
 #include "installed_program.h"
 
 #include "LogNoteEditor.h"
@@ -235,17 +236,23 @@ TEST(LogViewer, SortingByHeaderClicks)
         int column;
         std::vector<std::string> cells;  // of that column, top to bottom
         int arrow1, arrow3;
+        std::vector<int> selected;  // the rows "delta" and "bravo" went to
     } clicks[] = {
-        {1, {"alpha", "bravo", "Charlie", "delta"}, HDF_SORTUP, 0},
-        {1, {"delta", "Charlie", "bravo", "alpha"}, HDF_SORTDOWN, 0},
-        {3, {"01", "02", "03", "04"}, 0, HDF_SORTUP},
+        {1, {"alpha", "bravo", "Charlie", "delta"}, HDF_SORTUP, 0, {1, 3}},
+        {1, {"delta", "Charlie", "bravo", "alpha"}, HDF_SORTDOWN, 0, {0, 2}},
+        {3, {"01", "02", "03", "04"}, 0, HDF_SORTUP, {1, 2}},
     };
+    // The selection goes with its rows.
+    ASSERT_TRUE(driverListViewClickRow(pr.list(), 0));
+    ASSERT_TRUE(driverListViewClickRow(pr.list(), 3, driverCtrl));
+    ASSERT_TRUE(driverWaitFor([&] { return driverListViewSelection(pr.list()) == std::vector<int>{0, 3}; }));
     for (const auto& c : clicks) {
         SCOPED_TRACE(c.column);
         ASSERT_TRUE(driverListViewClickColumn(pr.list(), c.column));
         EXPECT_TRUE(driverWaitFor([&] { return pr.column(c.column) == c.cells; }));
         EXPECT_EQ(driverListViewSortArrow(pr.list(), 1), c.arrow1);
         EXPECT_EQ(driverListViewSortArrow(pr.list(), 3), c.arrow3);
+        EXPECT_EQ(driverListViewSelection(pr.list()), c.selected);
     }
     // Sorting changes nothing that Close would write.
     ASSERT_TRUE(closeViewer(pr));
@@ -304,6 +311,92 @@ TEST(LogViewer, NoRowIsLost)
     ASSERT_TRUE(driverWaitFor([&] { return driverListViewCount(pr.list()) == 2; }));
     ASSERT_TRUE(closeViewer(pr));
     EXPECT_EQ(readFile(pr.log()), smallLog({0, 2, 3}));
+    endProgram(pr);
+}
+
+// Another viewer (or any other program) rewrote the log while this one was open.
+TEST(LogViewer, AnotherProgramsChangesStay)
+{
+    Program pr = startProgram("lv_other", smallLog({0, 1, 2, 3}));
+    ASSERT_NE(pr.main, nullptr);
+    const struct {
+        const char* name;
+        std::vector<int> other;  // the log as the other left it, by rows of the fixture
+        int deleted;             // the row that this viewer deletes, or -1
+        int noted;               // the row whose note it sets, or -1
+        std::vector<int> after;  // the log after this viewer's Close; none when it tells it cannot
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"the other deleted a row, this one another", {0, 2, 3}, 3, -1, {0, 2}, {}},
+        {"the other deleted a row, this one noted another", {0, 2, 3}, -1, 0, {0, 2, 3},
+         {"new", "second", "third", "fourth"}},
+        {"the other deleted the row that this one noted", {0, 2, 3}, -1, 1, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(pr.log(), smallLog({0, 1, 2, 3}));
+        ASSERT_TRUE(openViewer(pr, 4));
+        const std::string other = smallLog(c.other);
+        writeFile(pr.log(), other);
+        if (c.deleted >= 0) {
+            ASSERT_TRUE(driverListViewSelect(pr.list(), c.deleted));
+            ASSERT_TRUE(driverKey(VK_DELETE));
+            ASSERT_TRUE(driverWaitFor([&] { return driverListViewCount(pr.list()) == 3; }));
+        }
+        if (c.noted >= 0) {
+            ASSERT_TRUE(driverListViewSelect(pr.list(), c.noted));
+            ASSERT_TRUE(driverKey('N', driverCtrl));
+            HWND editor = driverWaitWindow(pr.p.pid(), kEditorClass, kLogNoteCaption, kWait);
+            ASSERT_TRUE(editor);
+            ASSERT_TRUE(driverSetText(driverFindChild(editor, IDC_EDITLOG_NOTE), "new"));
+            ASSERT_TRUE(driverClick(driverFindChild(editor, IDC_EDITLOG_OK)));
+            ASSERT_TRUE(driverWaitFor([&] { return !IsWindow(editor); }));
+        }
+        HWND viewer = pr.viewer;
+        ASSERT_TRUE(driverClick(driverFindChild(viewer, IDC_VIEWLOG_CLOSE)));
+        if (c.after.empty()) {
+            // Told, and the log left as the other program left it.
+            HWND box = driverWaitMessageBox(pr.p.pid(), "Log File Changed", kWait);
+            ASSERT_TRUE(box);
+            ASSERT_TRUE(driverPressButton(box, IDOK));
+            ASSERT_TRUE(driverWaitFor([&] { return !IsWindow(viewer) && driverIsEnabled(pr.main); }, kWait));
+            EXPECT_EQ(readFile(pr.log()), other);
+        } else {
+            ASSERT_TRUE(driverWaitFor([&] { return !IsWindow(viewer) && driverIsEnabled(pr.main); }, kWait));
+            std::vector<std::string> notes = c.notes;
+            if (notes.empty())
+                for (const Small& r : kSmall)
+                    notes.push_back(r.note);
+            EXPECT_EQ(readFile(pr.log()), smallLog(c.after, notes));
+        }
+    }
+    endProgram(pr);
+}
+
+// A spreadsheet's UTF-8 save puts a byte order mark before the header; other
+// tools leave a zero byte in a cell, or a read-only new file beside the log.
+TEST(LogViewer, BytesThatOtherToolsWrite)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string zeroNote("a\0b", 3);
+    const std::string log = mark + kHeaderRow + row("alpha", "04", zeroNote) + row("bravo", "02", "fourth");
+    Program pr = startProgram("lv_bytes", log);
+    ASSERT_NE(pr.main, nullptr);
+    ASSERT_TRUE(openViewer(pr, 2));
+    EXPECT_EQ(pr.column(1), (std::vector<std::string>{"alpha", "bravo"}));
+    EXPECT_EQ(pr.column(14)[0], "a b");
+
+    const std::string temp = pr.log() + ".tmp";
+    writeFile(temp, "left behind");
+    ASSERT_TRUE(SetFileAttributesA(temp.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(driverListViewSelect(pr.list(), 1));
+    ASSERT_TRUE(driverKey(VK_DELETE));
+    ASSERT_TRUE(driverWaitFor([&] { return driverListViewCount(pr.list()) == 1; }));
+    ASSERT_TRUE(closeViewer(pr));
+    EXPECT_EQ(readFile(pr.log()), mark + kHeaderRow + row("alpha", "04", zeroNote));
+    EXPECT_EQ(GetFileAttributesA(pr.log().c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_FALSE(fileExists(temp));
+    SetFileAttributesA(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
     endProgram(pr);
 }
 

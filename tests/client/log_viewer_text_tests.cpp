@@ -1,6 +1,7 @@
 // The log viewer's lines: reading the four layouts, writing rows back for
-// the rewrite and the clipboard, replacing the log file, and the placement
-// and layout numbers.
+// the rewrite and the clipboard, the rewrite over what another program
+// changed meanwhile, replacing the log file, and the placement and layout
+// numbers.
 #include "LogViewerText.h"
 
 #include "test_files.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -241,34 +243,103 @@ TEST(LogViewerText, AByte26AndControlCharactersLoseNothing)
     EXPECT_EQ(logRecordRow(record), quoted(Lines(17, "x")) + ",\"a b c d e f\xD7\"\r\n");
 }
 
-TEST(LogViewerText, RowsAddedByAnotherRunAreFound)
+// The viewer's rows as read from a file, by the first field of each (a note for one of them).
+struct Edit {
+    std::vector<std::string> order;  // the rows left, by their first field, in the viewer's order
+    std::string noted;               // the row whose note the viewer changed
+};
+
+std::vector<LogViewerRow> viewerRows(const LogViewerContents& read, const Edit& edit)
 {
-    const auto row = [](const char* name) { return quoted(Lines(18, name)) + "\r\n"; };
-    const std::string before = logHeaderRow() + row("a") + row("b") + row("a");
-    const std::string afterByte26 = std::string(1, '\x1A') + row("d");
+    std::vector<LogViewerRow> rows;
+    for (const std::string& name : edit.order)
+        for (std::size_t i = 0; i < read.rows.size(); ++i)
+            if (read.rows[i][0] == name + " " + name) {
+                LogViewerRow r{read.rows[i], read.rowLines[i], name == edit.noted};
+                if (r.changed)
+                    r.cells[kLogViewerNotesColumn] = "new note";
+                rows.push_back(r);
+            }
+    return rows;
+}
+
+TEST(LogViewerText, ARewriteKeepsWhatAnotherProgramChanged)
+{
+    const auto row = [](const std::string& name) { return quoted(Lines(18, name)) + "\r\n"; };
+    const auto noted = [&](const std::string& name) {
+        Lines fields(18, name);
+        fields[17] = "new note";
+        return quoted(fields) + "\r\n";
+    };
+    const std::string header = logHeaderRow();
+    const std::string before = header + row("a") + "odd\r\n" + row("b") + row("c") + row("d");
+    const std::string afterByte26 = std::string(1, '\x1A') + row("z");
     const struct {
         const char* name;
-        std::string now;
-        std::vector<std::string> added;  // the first cells of the added rows
-        Lines kept;
-        std::string tail;
+        std::string now;  // the file as another program left it
+        Edit edit;        // the viewer's
+        std::optional<std::string> written;
     } cases[] = {
-        {"nothing", before, {}, {}, ""},
-        {"two appended", before + row("c") + "odd\r\n" + row("a"), {"a a", "c c"}, {"odd"}, ""},
-        {"one appended after a byte 26", before + afterByte26, {}, {}, afterByte26},
-        {"cleared, then one", logHeaderRow() + row("e"), {"e e"}, {}, ""},
+        {"unchanged: the viewer's rows", before, {{"d", "a", "c"}, "c"},
+         header + row("d") + row("a") + noted("c") + "odd\r\n"},
+        {"rows appended", before + row("e") + "more\r\n" + row("a"), {{"a", "c", "d"}, ""},
+         header + row("a") + row("c") + row("d") + row("e") + row("a") + "odd\r\n" + "more\r\n"},
+        {"rows appended, the viewer's sorted", before + row("e"), {{"d", "c", "b", "a"}, ""},
+         header + row("d") + row("c") + row("b") + row("a") + row("e") + "odd\r\n"},
+        {"a row appended after a byte 26", before + afterByte26, {{"a", "b"}, ""},
+         header + row("a") + row("b") + "odd\r\n" + afterByte26},
+        // Another viewer deleted b: the viewer's note on a does not bring it back.
+        {"another's delete, the viewer's note", header + row("a") + "odd\r\n" + row("c") + row("d"),
+         {{"a", "b", "c", "d"}, "a"}, header + noted("a") + row("c") + row("d") + "odd\r\n"},
+        {"another's delete, the viewer's sort", header + row("a") + "odd\r\n" + row("c") + row("d"),
+         {{"d", "c", "b"}, ""}, header + row("d") + row("c") + "odd\r\n"},
+        {"another's note among the rows, the viewer's delete",
+         header + row("a") + "odd\r\n" + noted("b") + row("c") + row("d"), {{"a", "b", "d"}, ""},
+         header + row("a") + noted("b") + row("d") + "odd\r\n"},
+        {"another's sort, the viewer's delete", header + row("d") + row("c") + row("b") + row("a") + "odd\r\n",
+         {{"a", "b", "d"}, ""}, header + row("d") + row("b") + row("a") + "odd\r\n"},
+        {"the viewer's note on a row another deleted", header + row("a") + row("c") + row("d"),
+         {{"a", "b", "c", "d"}, "b"}, std::nullopt},
+        {"the viewer's delete of a row another changed", header + row("a") + noted("b") + row("c") + row("d"),
+         {{"a", "c", "d"}, ""}, std::nullopt},
+        {"both sorted", header + row("d") + row("c") + row("b") + row("a"), {{"b", "a", "c", "d"}, ""}, std::nullopt},
+        {"another's row among the sorted ones", header + row("a") + row("x") + row("b") + row("c") + row("d"),
+         {{"d", "c", "b", "a"}, ""}, std::nullopt},
+        {"cleared by another", header, {{"a", "c"}, ""}, std::nullopt},
+        {"cleared and a new row", header + row("e"), {{"a", "b", "c"}, ""}, std::nullopt},
     };
+    const LogViewerContents read = logViewerReadFile(before);
+    const LogViewerBase base{before, read.rowLines, read.keptLines};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LogViewerContents added = logViewerAddedSince(before, c.now);
-        std::vector<std::string> firsts;
-        for (const LogViewerCells& cells : added.rows)
-            firsts.push_back(cells[0]);
-        std::sort(firsts.begin(), firsts.end());
-        EXPECT_EQ(firsts, c.added);
-        EXPECT_EQ(added.kept, c.kept);
-        EXPECT_EQ(added.tail, c.tail);
+        EXPECT_EQ(logViewerRewrite(base, c.now, viewerRows(read, c.edit)), c.written);
     }
+}
+
+TEST(LogViewerText, BytesThatOtherToolsWrite)
+{
+    // A spreadsheet's UTF-8 save: the mark before the header, which is still the header.
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string row1 = quoted(Lines(18, "a")) + "\r\n";
+    LogViewerContents read = logViewerReadFile(mark + logHeaderRow() + row1);
+    EXPECT_TRUE(read.byteOrderMark);
+    ASSERT_EQ(read.rows.size(), 1u);
+    EXPECT_EQ(read.kept, Lines{});
+    EXPECT_EQ(logViewerFileText(read.rows, read.kept, read.tail, read.byteOrderMark), mark + logHeaderRow() + row1);
+    const LogViewerBase base{mark + logHeaderRow() + row1, read.rowLines, read.keptLines};
+    EXPECT_EQ(logViewerRewrite(base, base.text, {{read.rows[0], read.rowLines[0], false}}), base.text);
+    EXPECT_FALSE(logViewerReadFile(logHeaderRow() + row1).byteOrderMark);
+
+    // A zero byte and other control characters inside a cell go back as they came;
+    // the clipboard gets blanks for them.
+    Lines fields(18, "x");
+    fields[17] = std::string("a\0b\tc\nd", 7);
+    const std::string row2 = quoted(fields) + "\r\n";
+    read = logViewerReadFile(logHeaderRow() + row2);
+    ASSERT_EQ(read.rows.size(), 1u);
+    EXPECT_EQ(read.rows[0][kLogViewerNotesColumn], fields[17]);
+    EXPECT_EQ(logViewerFileText(read.rows, read.kept), logHeaderRow() + row2);
+    EXPECT_EQ(logViewerClipboardText(read.rows, false), quoted(Lines(17, "x")) + ",\"a b c d\"\r\n");
 }
 
 TEST(LogViewerText, TheLogIsReplacedWholeOrNotAtAll)
@@ -299,6 +370,17 @@ TEST(LogViewerText, TheLogIsReplacedWholeOrNotAtAll)
     EXPECT_EQ(readFile(log), "new rows\r\n");
     EXPECT_NE(GetFileAttributesA(log.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
     SetFileAttributesA(log.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    // A read-only new file left from before is replaced, and the log stays writable.
+    const std::string temp = log + ".tmp";
+    writeFile(temp, "stale");
+    ASSERT_TRUE(SetFileAttributesA(temp.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(logFileReplace(log, "newer rows\r\n"), 0u);
+    EXPECT_EQ(readFile(log), "newer rows\r\n");
+    EXPECT_EQ(GetFileAttributesA(log.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(GetFileAttributesA(temp.c_str()), INVALID_FILE_ATTRIBUTES);
+    SetFileAttributesA(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(temp.c_str());
     DeleteFileA(log.c_str());
     RemoveDirectoryA(folder.c_str());
 }
