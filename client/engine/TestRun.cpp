@@ -275,13 +275,21 @@ void connectFailureBox(int code)
 // Opens and closes every stream's test file, emptied when truncate is set (so
 // passes do not grow it: the files are being created); the error number of
 // the first failure, 0 when all opened.
+// Opens and closes one stream's test file, emptied when truncate is set
+// (Wine reports a full disk there); the system's error code.
+DWORD testFileTouch(int stream, DWORD disposition, bool truncate)
+{
+    DWORD rc = testFileOpenAs(stream, disposition);
+    if (rc == 0 && truncate && !SetEndOfFile(streamFiles[stream]))
+        rc = GetLastError() ? GetLastError() : ERROR_GEN_FAILURE;
+    testFileClose(stream);
+    return rc;
+}
+
 int testFilesTouch(bool truncate)
 {
     for (int i = 1; i <= streamCount; ++i) {
-        DWORD rc = testFileOpen(i);
-        if (rc == 0 && truncate && !SetEndOfFile(streamFiles[i]))
-            rc = GetLastError() ? GetLastError() : ERROR_GEN_FAILURE;
-        testFileClose(i);
+        DWORD rc = testFileTouch(i, OPEN_ALWAYS, truncate);
         if (rc) {
             int number = errorNumberFromSystem(rc);
             debugTrace(traceTestFileErrorLine(truncate, testFileName(i), i, number));
@@ -337,8 +345,7 @@ int testFilesCreate(const std::string& folder)
         const int number = kPrefixFirst + (first - kPrefixFirst + step) % kPrefixCount;
         testTarget = folder + "\\TWL_" + std::to_string(number) + "_";
         for (stream = 1; stream <= streamCount; ++stream) {
-            rc = testFileOpenAs(stream, CREATE_NEW);
-            testFileClose(stream);
+            rc = testFileTouch(stream, CREATE_NEW, true);
             if (rc)
                 break;
         }
