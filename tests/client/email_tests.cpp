@@ -181,6 +181,14 @@ SIZE_T peakMemory()
     return m.PeakWorkingSetSize;
 }
 
+// How far the peak has risen since `before`. Wine's peak can read a page
+// lower than an earlier reading, which is no growth.
+SIZE_T peakGrowthSince(SIZE_T before)
+{
+    const SIZE_T now = peakMemory();
+    return now > before ? now - before : 0;
+}
+
 std::string lastHeard(const Sent& s) { return s.heard.lines.empty() ? "" : s.heard.lines.back(); }
 
 class EmailEnv : public ::testing::Environment {
@@ -513,7 +521,7 @@ TEST(EmailSend, HostilePeers)
         EXPECT_EQ(sent.result, 1);
         EXPECT_TRUE(sent.status.empty()) << "no whole reply came, yet Status is " << sent.status.substr(0, 60);
         EXPECT_LT(took, kTimeBound);
-        EXPECT_LT(peakMemory() - before, kMemoryBound);
+        EXPECT_LT(peakGrowthSince(before), kMemoryBound);
     }
 
     // A host that drops the connection's first packets: here a listener whose
