@@ -87,6 +87,26 @@ std::optional<std::size_t> findKey(const std::vector<LineSpan>& lines, const Sec
 
 bool heldInQuotes(std::string_view v) { return v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front(); }
 
+// A value on one line: each line break in it (CR LF, or a CR or LF alone)
+// becomes a blank. Single-line fields take line breaks only from another
+// program, and written as they stand they would begin keys and sections of
+// their own.
+std::string valueOnOneLine(std::string_view v)
+{
+    std::string line;
+    line.reserve(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] != '\r' && v[i] != '\n') {
+            line += v[i];
+            continue;
+        }
+        if (v[i] == '\r' && i + 1 < v.size() && v[i + 1] == '\n')
+            ++i;
+        line += ' ';
+    }
+    return line;
+}
+
 
 bool settingsFileExists(const std::string& path)
 {
@@ -267,7 +287,7 @@ std::string iniTextChange(std::string_view text, const IniChange& change)
         return result;
     }
     // Blanks around a value are not kept, as the profile functions keep none.
-    const std::string v = trimBlanks(*change.value);
+    const std::string v = trimBlanks(valueOnOneLine(*change.value));
     const std::string stored = heldInQuotes(v) ? "\"" + v + "\"" : v;
     if (!s) {
         // After the last line that is not blank.
