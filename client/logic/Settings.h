@@ -104,5 +104,6 @@ std::string passwordUnscramble(const std::string& text, const std::string& key);
 // The stored form of a password: the current user's data protection as
 // upper-case hex (the old scramble only where protection is unavailable).
 std::string passwordToSetting(const std::string& plain, const std::string& key);
-// Reads either stored form back.
+// Reads either stored form back; a protected value that does not open
+// (changed, or another user's) reads as no password.
 std::string passwordFromSetting(const std::string& stored, const std::string& key);
