@@ -183,14 +183,21 @@ bool fileReplaceWhole(const std::string& path, const std::string& content)
     HANDLE f = CreateFileA(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE)
         return false;
+    // The first failure is the one the caller hears of.
+    DWORD error = 0;
     DWORD written = 0;
-    bool whole = WriteFile(f, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
-                 written == content.size();
-    whole = FlushFileBuffers(f) && whole;
-    whole = CloseHandle(f) && whole;
-    if (whole && MoveFileExA(copy.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!WriteFile(f, content.data(), static_cast<DWORD>(content.size()), &written, nullptr))
+        error = GetLastError();
+    else if (written != content.size())
+        error = ERROR_DISK_FULL;  // a file's write cut short found no more room
+    if (!FlushFileBuffers(f) && error == 0)
+        error = GetLastError();
+    if (!CloseHandle(f) && error == 0)
+        error = GetLastError();
+    if (error == 0 && MoveFileExA(copy.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
-    const DWORD error = GetLastError();
+    if (error == 0)
+        error = GetLastError();
     DeleteFileA(copy.c_str());
     SetLastError(error);
     return false;

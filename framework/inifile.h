@@ -52,7 +52,7 @@ bool iniTextKeyExists(std::string_view text, std::string_view section, std::stri
 bool fileExists(const std::string& path);
 // Writes the content to a copy beside the file and then puts the copy in the
 // file's place; false, with the file untouched, when the copy cannot be
-// written in full.
+// written in full (GetLastError then tells why).
 bool fileReplaceWhole(const std::string& path, const std::string& content);
 // The whole file; false when it cannot be opened or a read fails part-way
 // (GetLastError then tells why). A file of more than `most` bytes is read

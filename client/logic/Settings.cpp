@@ -179,11 +179,21 @@ bool settingsWrite(const std::vector<IniChange>& changes)
     return iniWriteAll(settingsFilePath, changes, version) != 0;
 }
 
+std::string settingsNotWrittenText(const std::string& settingsPath, DWORD systemCode)
+{
+    // Only a matter of access rights (or a failure of no known cause) is told
+    // as a folder that is not writable.
+    if (systemCode == 0 || systemCode == ERROR_ACCESS_DENIED || systemCode == ERROR_WRITE_PROTECT)
+        return settingsNotWritableText(settingsPath);
+    return "The settings could not be written to '" + settingsPath + "'.\r\n\r\n(" + std::to_string(systemCode) +
+           ") " + systemErrorText(systemCode);
+}
+
 bool settingsWriteOrTell(const std::vector<IniChange>& changes)
 {
     if (settingsWrite(changes))
         return true;
-    msgBox(settingsNotWritableText(settingsFilePath), kSettingsNotWritableCaption);
+    msgBox(settingsNotWrittenText(settingsFilePath, GetLastError()), kSettingsNotWritableCaption);
     return false;
 }
 

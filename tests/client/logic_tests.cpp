@@ -388,6 +388,19 @@ TEST(SettingsFile, LocationRules)
     EXPECT_EQ(settingsNotWritableText("C:\\a\\TWL_Settings.ini"),
               "The Folder 'C:\\a\\' is not writable.\r\n\r\n"
               "If you want your settings saved you must have read/write access to this folder.");
+    // A failed write is told as a folder that is not writable only when it was a
+    // matter of access rights; else in the system's words for what happened.
+    const std::string file = "C:\\a\\TWL_Settings.ini";
+    for (DWORD rights : {DWORD{0}, DWORD{ERROR_ACCESS_DENIED}, DWORD{ERROR_WRITE_PROTECT}})
+        EXPECT_EQ(settingsNotWrittenText(file, rights), settingsNotWritableText(file)) << rights;
+    for (DWORD other : {DWORD{ERROR_DISK_FULL}, DWORD{ERROR_HANDLE_DISK_FULL}, DWORD{ERROR_SHARING_VIOLATION}}) {
+        const std::string told = settingsNotWrittenText(file, other);
+        EXPECT_EQ(told, "The settings could not be written to 'C:\\a\\TWL_Settings.ini'.\r\n\r\n(" +
+                            std::to_string(other) + ") " + systemErrorText(other));
+        EXPECT_EQ(systemErrorText(other).find("Error "), std::string::npos) << told;
+        EXPECT_EQ(told.find('\r', told.size() - 2), std::string::npos) << told;
+    }
+    EXPECT_EQ(systemErrorText(0xE0001234), "Error 3758101044");
 }
 
 TEST(SettingsFile, LogHeaderRow)
