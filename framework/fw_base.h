@@ -46,3 +46,6 @@ int errorNumberFromSystem(DWORD systemCode);
 int errorNumberFromSocket(int socketCode);
 // "(53) File not found"
 std::string errorNumberAndText(int number);
+// The system's own text for one of its error codes, without its line end;
+// "Error " and the code when the system has none.
+std::string systemErrorText(DWORD systemCode);

@@ -87,6 +87,26 @@ std::optional<std::size_t> findKey(const std::vector<LineSpan>& lines, const Sec
 
 bool heldInQuotes(std::string_view v) { return v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front(); }
 
+// A value on one line: each line break in it (CR LF, or a CR or LF alone)
+// becomes a blank. Single-line fields take line breaks only from another
+// program, and written as they stand they would begin keys and sections of
+// their own.
+std::string valueOnOneLine(std::string_view v)
+{
+    std::string line;
+    line.reserve(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] != '\r' && v[i] != '\n') {
+            line += v[i];
+            continue;
+        }
+        if (v[i] == '\r' && i + 1 < v.size() && v[i + 1] == '\n')
+            ++i;
+        line += ' ';
+    }
+    return line;
+}
+
 
 bool settingsFileExists(const std::string& path)
 {
@@ -201,14 +221,21 @@ bool fileReplaceWhole(const std::string& path, const std::string& content)
     HANDLE f = CreateFileA(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE)
         return false;
+    // The first failure is the one the caller hears of.
+    DWORD error = 0;
     DWORD written = 0;
-    bool whole = WriteFile(f, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
-                 written == content.size();
-    whole = FlushFileBuffers(f) && whole;
-    whole = CloseHandle(f) && whole;
-    if (whole && MoveFileExA(copy.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!WriteFile(f, content.data(), static_cast<DWORD>(content.size()), &written, nullptr))
+        error = GetLastError();
+    else if (written != content.size())
+        error = ERROR_DISK_FULL;  // a file's write cut short found no more room
+    if (!FlushFileBuffers(f) && error == 0)
+        error = GetLastError();
+    if (!CloseHandle(f) && error == 0)
+        error = GetLastError();
+    if (error == 0 && MoveFileExA(copy.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
-    const DWORD error = GetLastError();
+    if (error == 0)
+        error = GetLastError();
     DeleteFileA(copy.c_str());
     SetLastError(error);
     return false;
@@ -305,7 +332,7 @@ std::string iniTextChange(std::string_view text, const IniChange& change)
         return result;
     }
     // Blanks around a value are not kept, as the profile functions keep none.
-    const std::string v = trimBlanks(*change.value);
+    const std::string v = trimBlanks(valueOnOneLine(*change.value));
     const std::string stored = heldInQuotes(v) ? "\"" + v + "\"" : v;
     if (!s) {
         // After the last line that is not blank.

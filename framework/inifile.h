@@ -41,9 +41,10 @@ std::string iniTextRead(std::string_view text, std::string_view section, std::st
                         const std::string& defaultValue);
 // The text with the key set (added at the end of its section, or in a new
 // section after the text's last line that is not blank) or, without a
-// value, deleted. The value is written without blanks around it; one that
-// reading would change (held in a pair of quotes) is written in one more
-// pair, so that it reads back as it was.
+// value, deleted. The value is written on one line, each line break in it
+// as a blank, and without blanks around it; one that reading would change
+// (held in a pair of quotes) is written in one more pair, so that it reads
+// back as it was.
 std::string iniTextChange(std::string_view text, const IniChange& change);
 std::string iniTextDeleteSection(std::string_view text, std::string_view section);
 std::string iniTextSectionNames(std::string_view text);
@@ -53,7 +54,7 @@ bool iniTextKeyExists(std::string_view text, std::string_view section, std::stri
 bool fileExists(const std::string& path);
 // Writes the content to a copy beside the file and then puts the copy in the
 // file's place; false, with the file untouched, when the copy cannot be
-// written in full.
+// written in full (GetLastError then tells why).
 bool fileReplaceWhole(const std::string& path, const std::string& content);
 // The whole file; false when it cannot be opened or a read fails part-way
 // (GetLastError then tells why). A file of more than `most` bytes is read

@@ -7,6 +7,7 @@
 #include <wincrypt.h>
 
 #include <algorithm>
+#include <cstdint>
 
 
 TestSettings testSettings;
@@ -70,8 +71,7 @@ std::string keyedXor(std::string bytes, const std::string& key)
 }
 
 // The start of every blob of the system's data protection: its version and
-// its provider's identifier, 20 bytes, taken from a blob made here. The old
-// scramble of a password does not begin so.
+// its provider's identifier, 20 bytes, taken from a blob made here.
 const std::string& protectedBlobHeader()
 {
     static const std::string header = [] {
@@ -85,6 +85,44 @@ const std::string& protectedBlobHeader()
         return h;
     }();
     return header;
+}
+
+std::uint32_t littleEndianAt(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 4; i-- > 0;)
+        v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+}
+
+// Whether a blob ends as the system's protection ends every blob: the
+// encrypted data, whole cipher blocks of 8 bytes or more, then the
+// signature of one of its hashes, each after its length.
+bool endsAsProtected(const std::string& blob)
+{
+    for (std::size_t sign : {20u, 32u, 48u, 64u}) {
+        if (blob.size() < sign + 4 || littleEndianAt(blob, blob.size() - sign - 4) != sign)
+            continue;
+        const std::size_t dataEnd = blob.size() - sign - 4;
+        for (std::size_t data = 8; data + 4 <= dataEnd; data += 8)
+            if (littleEndianAt(blob, dataEnd - data - 4) == data)
+                return true;
+    }
+    return false;
+}
+
+// A protected value, whole or changed, is told apart from the old scramble
+// (as many bytes as the password has characters) by its length, which the
+// system's blobs never bring below 100 bytes, and by its header or the
+// structure of its end: one changed byte can spoil one of the two, never both.
+constexpr std::size_t kProtectedShortest = 100;
+
+bool isProtectedForm(const std::string& blob)
+{
+    if (blob.size() < kProtectedShortest)
+        return false;
+    const std::string& header = protectedBlobHeader();
+    return (!header.empty() && blob.compare(0, header.size(), header) == 0) || endsAsProtected(blob);
 }
 
 } // namespace
@@ -141,11 +179,21 @@ bool settingsWrite(const std::vector<IniChange>& changes)
     return iniWriteAll(settingsFilePath, changes, version) != 0;
 }
 
+std::string settingsNotWrittenText(const std::string& settingsPath, DWORD systemCode)
+{
+    // Only a matter of access rights (or a failure of no known cause) is told
+    // as a folder that is not writable.
+    if (systemCode == 0 || systemCode == ERROR_ACCESS_DENIED || systemCode == ERROR_WRITE_PROTECT)
+        return settingsNotWritableText(settingsPath);
+    return "The settings could not be written to '" + settingsPath + "'.\r\n\r\n(" + std::to_string(systemCode) +
+           ") " + systemErrorText(systemCode);
+}
+
 bool settingsWriteOrTell(const std::vector<IniChange>& changes)
 {
     if (settingsWrite(changes))
         return true;
-    msgBox(settingsNotWritableText(settingsFilePath), kSettingsNotWritableCaption);
+    msgBox(settingsNotWrittenText(settingsFilePath, GetLastError()), kSettingsNotWritableCaption);
     return false;
 }
 
@@ -328,8 +376,7 @@ std::string passwordFromSetting(const std::string& stored, const std::string& ke
             return plain;
         }
         // A protected value that does not open (changed, or another user's) is no password.
-        const std::string& header = protectedBlobHeader();
-        if (!header.empty() && blob.size() > header.size() && blob.compare(0, header.size(), header) == 0)
+        if (isProtectedForm(blob))
             return "";
     }
     return passwordUnscramble(stored, key);

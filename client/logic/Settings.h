@@ -4,6 +4,8 @@
 
 #include "inifile.h"
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -64,6 +66,9 @@ inline constexpr const char* kNetworkScanSection = "Network Scan";
 std::string settingsLocate(const std::string& programFolder, const std::string& appDataFolder);
 
 std::string settingsNotWritableText(const std::string& settingsPath);
+// What a failed write of the file tells: the text above for a matter of
+// access rights, else what the system says went wrong (a full disk).
+std::string settingsNotWrittenText(const std::string& settingsPath, DWORD systemCode);
 inline constexpr const char* kSettingsNotWritableCaption = "Error writing to .ini file";
 // The writability test with its box; the new value of settingsWritable.
 int settingsWritableTest(const std::string& settingsPath);
@@ -73,7 +78,7 @@ int settingsWritableTest(const std::string& settingsPath);
 // the program runs would otherwise be taken for an old one at the next
 // start); false when the file could not be written, and then it is unchanged.
 bool settingsWrite(const std::vector<IniChange>& changes);
-// The same, telling the user with the not-writable box when the write fails.
+// The same, telling the user why in the not-writable box's caption when the write fails.
 bool settingsWriteOrTell(const std::vector<IniChange>& changes);
 
 // The version key: migration of an older file, or the first-run values; then "Version".
@@ -104,5 +109,6 @@ std::string passwordUnscramble(const std::string& text, const std::string& key);
 // The stored form of a password: the current user's data protection as
 // upper-case hex (the old scramble only where protection is unavailable).
 std::string passwordToSetting(const std::string& plain, const std::string& key);
-// Reads either stored form back.
+// Reads either stored form back; a protected value that does not open
+// (changed, or another user's) reads as no password.
 std::string passwordFromSetting(const std::string& stored, const std::string& key);

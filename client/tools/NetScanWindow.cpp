@@ -156,6 +156,19 @@ void netScanFillList()
     controlSetText(netScanCloseButton, "Close");
 }
 
+// Refresh had the focus and lost it when it was disabled for the scan: the
+// keyboard goes on in the list, or on Refresh when the list is empty. A
+// window that is not active gets it when it is activated again.
+void netScanFocusAfterScan(HWND form)
+{
+    WindowData* wd = windowDataOf(form);
+    if (!wd || wd->lastFocused != netScanRefreshButton)
+        return;
+    wd->lastFocused = listViewItemCount(netScanList) > 0 ? netScanList : netScanRefreshButton;
+    if (GetActiveWindow() == form)
+        controlSetFocus(wd->lastFocused);
+}
+
 void netScanPing(int row)
 {
     const std::string ip = listViewGetSubItemText(netScanList, row, kNetScanColumnIp);
@@ -299,7 +312,7 @@ LRESULT netScanOnMessage(HWND form, UINT msg, WPARAM wp, LPARAM)
     }
 }
 
-void netScanOnTimer(HWND)
+void netScanOnTimer(HWND form)
 {
     if (!scanListPending)
         return;
@@ -315,6 +328,7 @@ void netScanOnTimer(HWND)
         return;
     scanListPending = false;
     netScanFillList();
+    netScanFocusAfterScan(form);
 }
 
 LRESULT netScanRefresh(HWND form)

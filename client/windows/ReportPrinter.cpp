@@ -1,5 +1,7 @@
 #include "ReportPrinter.h"
 
+#include "fw_base.h"
+
 #include <algorithm>
 
 namespace {
@@ -123,14 +125,5 @@ DWORD reportPrint(HDC printer, const std::vector<ReportLine>& lines)
 
 std::string reportNotPrintedText(DWORD systemCode)
 {
-    char* text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   systemCode, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string reason = text ? text : "";
-    LocalFree(text);
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
-        reason.pop_back();
-    if (reason.empty())
-        reason = "Error " + std::to_string(systemCode);
-    return "The results were not printed. (" + std::to_string(systemCode) + ") " + reason;
+    return "The results were not printed. (" + std::to_string(systemCode) + ") " + systemErrorText(systemCode);
 }

@@ -359,6 +359,19 @@ TEST(ConfigDialog, SettingsGoThroughTheDialogAndOk)
          {{"To", longTo}, {"Server", longName("mail")}, {"From", longName("from@")}, {"User", longName("user")}},
          {{"to", longTo}, {"server", longName("mail")}, {"from", longName("from@")}, {"user", longName("user")}},
          nullptr, {}, "Packets:", "1,000,000"},
+        // Put in by another program (a paste by hand stops at the line break): each value stays on its
+        // line, every line break a blank, and the file keeps its one e-mail section and server.
+        {"line breaks in the sender and the user, e-mail on",
+         {{"Notifications", "1"}, {"Server", "mail.test"}},
+         {{"fields enabled", "11111111"}},
+         [](const Dialog& d) {
+             ASSERT_TRUE(showPage(d, 1));
+             ASSERT_TRUE(driverSetText(d.m(IDC_EMAIL_FROM), "a@x.test\r\n[Email Settings]\r\nServer=attacker.test"));
+             ASSERT_TRUE(driverSetText(d.m(IDC_EMAIL_USER), "me\nServer=attacker.test\r"));
+             ASSERT_EQ(driverText(d.m(IDC_EMAIL_FROM)), "a@x.test\r\n[Email Settings]\r\nServer=attacker.test");
+         },
+         {{"From", "a@x.test [Email Settings] Server=attacker.test"}, {"User", "me Server=attacker.test"}},
+         "Packets:", "1,000,000"},
         {"binary ticked, 1 Kbps, the server and its log-in",
          {{"Authenticate", "1"}, {"User", "me"}, {"Password", storedSecret}, {"Server", "mail.test"},
           {"Port", "2525"}, {"From", "a@x.test"}, {"To", "b@y.test"}},
@@ -478,7 +491,7 @@ TEST(ConfigDialog, NothingIsAppliedWithoutOk)
 
 // A file deleted while the program runs gets its version back with the
 // next Ok, so that the next start keeps the e-mail settings; on a disk
-// without room Ok says that the file cannot be written and leaves it whole.
+// without room Ok says that the disk is full and leaves the file whole.
 TEST(ConfigDialog, OkKeepsTheVersionAndNeverCutsTheFile)
 {
     {
@@ -519,7 +532,10 @@ TEST(ConfigDialog, OkKeepsTheVersionAndNeverCutsTheFile)
         ASSERT_NE(d.window, nullptr);
         ASSERT_TRUE(driverClick(d.g(IDC_GENERAL_BINARY)));
         ASSERT_TRUE(driverClick(d.own(IDC_CONFIG_OK)));
-        EXPECT_EQ(takeBox(r.p, kSettingsNotWritableCaption), settingsNotWritableText(in.ini()));
+        // What happened, in the system's words; not a matter of access rights.
+        const std::string told = takeBox(r.p, kSettingsNotWritableCaption);
+        EXPECT_EQ(told, settingsNotWrittenText(in.ini(), ERROR_DISK_FULL));
+        EXPECT_NE(told, settingsNotWritableText(in.ini()));
         ASSERT_TRUE(gone(d.window));
         EXPECT_EQ(readFile(in.ini()), before);
         driverClose(r.main);

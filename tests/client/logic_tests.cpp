@@ -199,15 +199,34 @@ TEST(Password, StoredProtectedAndReadBack)
     ASSERT_TRUE(CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.pbData), out.cbData), plain);
     LocalFree(out.pbData);
-    // A protected value changed in one digit past its header (the key's version, the
-    // signature's last) opens to nothing, never to its junk.
-    for (std::size_t at : {std::size_t{40}, stored.size() - 1}) {
-        std::string changed = stored;
-        changed[at] = changed[at] == '0' ? '1' : '0';
-        EXPECT_EQ(passwordFromSetting(changed, "40721"), "") << at;
+    // A protected value changed in any one digit, in its header (its first 40
+    // digits) as further in, opens to nothing, never to the junk of the old
+    // reading; so does one whose header is gone in full. A few bytes the
+    // system does not check: changed there, the value opens as it was. Short
+    // and long passwords give blobs of other lengths.
+    for (const std::string& password : {plain, std::string("sixteen chars ok"), std::string(100, 'w')}) {
+        const std::string value = passwordToSetting(password, "40721");
+        SCOPED_TRACE(std::to_string(value.size() / 2) + " bytes");
+        ASSERT_EQ(passwordFromSetting(value, "40721"), password);
+        for (std::size_t at = 0; at < value.size(); ++at) {
+            std::string changed = value;
+            changed[at] = changed[at] == '0' ? '1' : '0';
+            const std::string read = passwordFromSetting(changed, "40721");
+            if (at < 40)
+                EXPECT_EQ(read, "") << "digit " << at;
+            else
+                EXPECT_TRUE(read.empty() || read == password) << "digit " << at << ": " << read;
+        }
+        std::string noHeader = value;
+        noHeader.replace(0, 40, 40, 'F');
+        EXPECT_EQ(passwordFromSetting(noHeader, "40721"), "");
     }
-    // A value the old program wrote still loads.
+    // Values the old program wrote still load, long ones too, and one whose
+    // digits came out odd in number.
     EXPECT_EQ(passwordFromSetting("415657475446", "12345"), "secret");
+    for (const std::string& old : {std::string(99, 'o'), std::string(100, 'o'), std::string(300, 'Z')})
+        EXPECT_EQ(passwordFromSetting(passwordScramble(old, "40721"), "40721"), old) << old.size();
+    EXPECT_EQ(passwordFromSetting("5G", "12345"), "7");
     EXPECT_EQ(passwordToSetting("", "40721"), "");
     EXPECT_EQ(passwordFromSetting("", "40721"), "");
 }
@@ -369,6 +388,19 @@ TEST(SettingsFile, LocationRules)
     EXPECT_EQ(settingsNotWritableText("C:\\a\\TWL_Settings.ini"),
               "The Folder 'C:\\a\\' is not writable.\r\n\r\n"
               "If you want your settings saved you must have read/write access to this folder.");
+    // A failed write is told as a folder that is not writable only when it was a
+    // matter of access rights; else in the system's words for what happened.
+    const std::string file = "C:\\a\\TWL_Settings.ini";
+    for (DWORD rights : {DWORD{0}, DWORD{ERROR_ACCESS_DENIED}, DWORD{ERROR_WRITE_PROTECT}})
+        EXPECT_EQ(settingsNotWrittenText(file, rights), settingsNotWritableText(file)) << rights;
+    for (DWORD other : {DWORD{ERROR_DISK_FULL}, DWORD{ERROR_HANDLE_DISK_FULL}, DWORD{ERROR_SHARING_VIOLATION}}) {
+        const std::string told = settingsNotWrittenText(file, other);
+        EXPECT_EQ(told, "The settings could not be written to 'C:\\a\\TWL_Settings.ini'.\r\n\r\n(" +
+                            std::to_string(other) + ") " + systemErrorText(other));
+        EXPECT_EQ(systemErrorText(other).find("Error "), std::string::npos) << told;
+        EXPECT_EQ(told.find('\r', told.size() - 2), std::string::npos) << told;
+    }
+    EXPECT_EQ(systemErrorText(0xE0001234), "Error 3758101044");
 }
 
 TEST(SettingsFile, LogHeaderRow)

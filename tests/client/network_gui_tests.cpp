@@ -550,6 +550,57 @@ TEST_F(NetworkScan, NamesAndNotesReachTheSettingsFileAsEdited)
     EXPECT_EQ(listRows(list), expected);
 }
 
+// Refresh, pressed with the mouse, has the focus until the scan disables it;
+// once the list is filled the keyboard goes on there: a key selects a row,
+// Enter opens its editor and Tab leaves the list.
+TEST_F(NetworkScan, AfterRefreshTheKeyboardGoesOnInTheList)
+{
+    ASSERT_NE(scanned(), nullptr);
+    HWND list = control(scan, IDC_NETSCAN_LIST), refresh = control(scan, IDC_NETSCAN_REFRESH);
+    RECT r{};
+    // The case before pressed Refresh too: the focus must be back in the window already.
+    ASSERT_TRUE(driverForeground(scan)) << "the focus: " << driverClassName(driverFocus(scan)) << " "
+                                        << driverControlId(driverFocus(scan));
+    ASSERT_TRUE(GetWindowRect(refresh, &r));
+    ASSERT_TRUE(driverMouseClick({(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+    ASSERT_TRUE(driverWaitText(control(scan, IDC_NETSCAN_STATUS), "Scanning Network..."));
+    ASSERT_TRUE(waitComplete(scan));
+    EXPECT_TRUE(driverWaitFor([&] { return driverFocus(scan) == list; }))
+        << "the focus: " << driverClassName(driverFocus(scan)) << " " << driverControlId(driverFocus(scan));
+
+    ASSERT_TRUE(driverForeground(scan));
+    ASSERT_TRUE(driverKey(VK_DOWN));
+    ASSERT_TRUE(driverWaitFor([&] { return driverListViewSelection(list) == std::vector<int>{0}; }));
+    ASSERT_TRUE(driverKey(VK_RETURN));
+    HWND editor = waitEditor(prog);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(driverText(control(editor, IDC_DEVNOTE_NAME)), driverListViewCell(list, 0, kNetScanColumnName));
+    ASSERT_TRUE(driverClick(control(editor, IDC_DEVNOTE_CANCEL)));
+    ASSERT_TRUE(editorGone(editor));
+    ASSERT_TRUE(driverForeground(scan));
+    ASSERT_TRUE(driverWaitFor([&] { return driverFocus(scan) == list; }));
+    ASSERT_TRUE(driverKey(VK_TAB));
+    EXPECT_TRUE(driverWaitFor([&] { return driverFocus(scan) != list && IsChild(scan, driverFocus(scan)); }));
+}
+
+// A device name that holds line breaks (put into the edit by another program)
+// is stored as one value: it adds no section or key to the settings file.
+TEST_F(NetworkScan, ALineBreakInANameStaysInItsValue)
+{
+    ASSERT_NE(scanned(), nullptr);
+    HWND list = control(scan, IDC_NETSCAN_LIST);
+    const Device& nas = deviceNamed("fake-nas.test");
+    ASSERT_TRUE(driverListViewDoubleClickRow(list, rowOf(list, nas.ip)));
+    HWND editor = waitEditor(prog);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(driverSetText(control(editor, IDC_DEVNOTE_NAME), "evil\r\n[Email Settings]\r\nServer=attacker.test"));
+    ASSERT_TRUE(driverClick(control(editor, IDC_DEVNOTE_OK)));
+    ASSERT_TRUE(editorGone(editor));
+    EXPECT_EQ(iniValue(prog, netScanNameKey(nas.mac)), "evil [Email Settings] Server=attacker.test");
+    EXPECT_EQ(iniSectionNames(prog.in.ini()), "Default Settings\r\nNetwork Scan\r\nRegistration Information");
+    EXPECT_EQ(iniRead(prog.in.ini(), kEmailSection, "Server", "<none>"), "<none>");
+}
+
 TEST_F(NetworkScan, ClosedWhileItsThreadsStartTheNextScanWaitsForTheButton)
 {
     if (scan && IsWindow(scan)) {

@@ -11,6 +11,8 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -256,6 +258,42 @@ TEST_F(IniFiles, ValuesReadBackAsWritten)
     EXPECT_EQ(iniRead(f, "S", "Open", ""), "\"half");
     EXPECT_EQ(iniRead(f, "s", "BLANKS", ""), "a b");
     EXPECT_EQ(iniRead(f, "S", "Missing", "\"found\" "), "\"found\" ");
+}
+
+// A value that holds line breaks (put into a field by another program) is
+// written on its one line, each break a blank: it can begin no key or
+// section of its own, for a new key, a changed one or a new section.
+TEST_F(IniFiles, ALineBreakInAValueStaysInItsValue)
+{
+    const std::string text = "[Email Settings]\r\nServer=mail.test\r\n[Network Scan]\r\n";
+    const struct {
+        const char* section;
+        const char* key;
+        std::string value;
+        std::string reads;
+        std::size_t lines;  // of the file after the write: its three and the key's one, or a heading and a key
+    } cases[] = {
+        {"Network Scan", "00-1A-2B-3C-4D-5E_Name", "evil\r\n[Email Settings]\r\nServer=attacker.test",
+         "evil [Email Settings] Server=attacker.test", 4},
+        {"Email Settings", "From", "a@b\r\n[Email Settings]\r\nServer=attacker.test", "a@b [Email Settings] Server=attacker.test", 4},
+        {"Email Settings", "Server", "x\nServer=attacker.test", "x Server=attacker.test", 3},
+        {"Default Settings", "TestFolder", "C:\\t\r[Email Settings]\rServer=attacker.test\r\n",
+         "C:\\t [Email Settings] Server=attacker.test", 5},
+        {"Email Settings", "To", "\r\n\n\r", "", 4},
+        {"Email Settings", "User", "\"me\"\r\n", "\"me\"", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        std::string f = write("breaks.ini", text);
+        ASSERT_NE(iniWrite(f, c.section, c.key, c.value), 0);
+        EXPECT_EQ(iniRead(f, c.section, c.key, "<none>"), c.reads);
+        EXPECT_EQ(iniRead(f, "Email Settings", "Server", "<none>"), c.key == std::string("Server") ? c.reads : "mail.test");
+        const std::string names = iniSectionNames(f);
+        EXPECT_EQ(names.find("Email Settings"), names.rfind("Email Settings")) << names;
+        const std::string after = readFile(f);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(after.begin(), after.end(), '\n')), c.lines) << after;
+        EXPECT_EQ(std::count(after.begin(), after.end(), '\r'), std::count(after.begin(), after.end(), '\n')) << after;
+    }
 }
 
 // Each change goes into its own section, in place or at its section's end.
