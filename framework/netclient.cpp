@@ -79,14 +79,20 @@ void nameLookupRelease(NameLookupJob* job)
     }
 }
 
+// The name's first IPv4 address, as long as the system's resolver takes.
+bool lookupName(const std::string& host, in_addr& out)
+{
+    hostent* he = gethostbyname(host.c_str());
+    if (!he || he->h_addrtype != AF_INET || !he->h_addr_list[0])
+        return false;
+    std::memcpy(&out, he->h_addr_list[0], sizeof out);
+    return true;
+}
+
 DWORD WINAPI nameLookupThread(LPVOID parameter)
 {
     auto* job = static_cast<NameLookupJob*>(parameter);
-    hostent* he = gethostbyname(job->host.c_str());
-    if (he && he->h_addrtype == AF_INET && he->h_addr_list[0]) {
-        std::memcpy(&job->address, he->h_addr_list[0], sizeof job->address);
-        job->found = true;
-    }
+    job->found = lookupName(job->host, job->address);
     SetEvent(job->done);
     nameLookupRelease(job);
     return 0;
@@ -96,13 +102,8 @@ DWORD WINAPI nameLookupThread(LPVOID parameter)
 // resolver takes); false when it does not resolve in that time.
 bool resolveBy(const std::string& host, ULONGLONG deadline, in_addr& out)
 {
-    if (!deadline) {
-        hostent* he = gethostbyname(host.c_str());
-        if (!he || he->h_addrtype != AF_INET || !he->h_addr_list[0])
-            return false;
-        std::memcpy(&out, he->h_addr_list[0], sizeof out);
-        return true;
-    }
+    if (!deadline)
+        return lookupName(host, out);
     auto* job = new (std::nothrow) NameLookupJob;
     if (!job)
         return false;

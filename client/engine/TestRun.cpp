@@ -272,9 +272,6 @@ void connectFailureBox(int code)
         msgBox("Did not receive welcome message from TWL Server", "Error Communicating With TWL Server");
 }
 
-// Opens and closes every stream's test file, emptied when truncate is set (so
-// passes do not grow it: the files are being created); the error number of
-// the first failure, 0 when all opened.
 // Opens and closes one stream's test file, emptied when truncate is set
 // (Wine reports a full disk there); the system's error code.
 DWORD testFileTouch(int stream, DWORD disposition, bool truncate)
@@ -286,6 +283,9 @@ DWORD testFileTouch(int stream, DWORD disposition, bool truncate)
     return rc;
 }
 
+// Opens and closes every stream's test file, emptied when truncate is set (so
+// passes do not grow it: the files are being created); the error number of
+// the first failure, 0 when all opened.
 int testFilesTouch(bool truncate)
 {
     for (int i = 1; i <= streamCount; ++i) {
