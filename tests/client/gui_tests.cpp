@@ -224,8 +224,9 @@ TEST(StatusWindow, CancelOrCloseEndsThePassWithoutResultsAndLogsIt)
             for (int id : kResultFields)
                 EXPECT_EQ(driverText(field(r.form, id)), "") << id;
             EXPECT_TRUE(driverWaitFor([&] { return !driverFindWindow(r.p.pid(), kStatusClass); }));
-            EXPECT_TRUE(toolbarEnabled(r.form, IDC_MAIN_TB_OPEN));
-            EXPECT_TRUE(toolbarEnabled(r.form, IDC_MAIN_TB_CONFIG));
+            // The buttons come back just after the Status window goes.
+            EXPECT_TRUE(driverWaitFor([&] { return toolbarEnabled(r.form, IDC_MAIN_TB_OPEN); }));
+            EXPECT_TRUE(driverWaitFor([&] { return toolbarEnabled(r.form, IDC_MAIN_TB_CONFIG); }));
             EXPECT_EQ(driverWaitExit(r.p, 1000), driverNoExit);
         }
         // Logging is off: the row goes into a new log, without a header.
