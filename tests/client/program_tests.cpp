@@ -731,10 +731,12 @@ TEST(LongTargets, EveryLengthEndsWithItsErrorRowAndCode)
 
 // Another program holds the log: the row waits for it for up to 10 s, and a
 // row that still cannot go in ends the run with the log's error number.
-// The row is tried only after the status window has gone, so the last look
-// that still found the window comes before the wait began: held past the
-// wait, the run ends 10 s after that look at the earliest; let go 5 s after
-// it, while the run is still waiting, its row goes in.
+// The row is tried only once the status window is gone, so the last look
+// that still found the window came before the wait began: held past the
+// wait, the run ends 10 s after that look at the earliest. Let go 6 s after
+// it, the log is free while a run that waits still waits, and long after a
+// run that did not wait tried it once (the window's close takes up to 2 s
+// under Wine without a desktop).
 TEST(LogRows, AHeldLogIsWaitedForAndARowLostEndsTheRunWithItsError)
 {
     Install in = install("heldlog");
@@ -749,7 +751,7 @@ TEST(LogRows, AHeldLogIsWaitedForAndARowLostEndsTheRunWithItsError)
         ULONGLONG leastMs;  // from that look to the run's end
         std::vector<std::string> statuses;
     } cases[] = {
-        {"held 5 s", 5000, 0, 5000, {" (Average)"}},
+        {"held 6 s", 6000, 0, 6000, {" (Average)"}},
         {"held past the wait", kNoLetGo, 70, 10000, {" (Average)"}},
     };
     for (const Case& c : cases) {
