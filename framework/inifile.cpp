@@ -176,6 +176,22 @@ DWORD fileAppendWhole(HANDLE f, std::string_view text)
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(f, LARGE_INTEGER{}, &start, FILE_END))
         return GetLastError();
+    // A last line that an editor or another tool left without its line break
+    // gets one first, in the same write, or the text would join that line.
+    std::string joined;
+    if (start.QuadPart > 0 && !text.empty()) {
+        LARGE_INTEGER lastByte{};
+        lastByte.QuadPart = start.QuadPart - 1;
+        char last = 0;
+        DWORD got = 0;
+        if (!SetFilePointerEx(f, lastByte, nullptr, FILE_BEGIN) || !ReadFile(f, &last, 1, &got, nullptr) ||
+            !SetFilePointerEx(f, start, nullptr, FILE_BEGIN))
+            return GetLastError();
+        if (got == 1 && last != '\n') {
+            joined.assign(last == '\r' ? "\n" : "\r\n").append(text);
+            text = joined;
+        }
+    }
     DWORD written = 0;
     DWORD code = 0;
     if (!WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
@@ -193,7 +209,8 @@ DWORD fileAppendWholeTo(const std::string& path, std::string_view text, DWORD he
     const ULONGLONG until = GetTickCount64() + heldWaitMs;
     HANDLE f;
     for (DWORD pause = 10;; pause = pause < 200 ? pause * 2 : 250) {
-        f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        f = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
         if (f != INVALID_HANDLE_VALUE)
             break;
         DWORD error = GetLastError();

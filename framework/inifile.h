@@ -63,9 +63,11 @@ bool fileReadAll(const std::string& path, std::string& content, std::size_t most
 // Opens a file for appending (creating it when missing) and closes it; false
 // when it cannot be opened so.
 bool fileAppendOpen(const std::string& path);
-// Writes the text at the end of an open file, all of it or none: a text
-// that does not go in whole (a full disk) is taken out again, so that the
-// next one does not join its torn half. 0, or the system's error code.
+// Writes the text at the end of a file open for reading and writing, all of
+// it or none: a text that does not go in whole (a full disk) is taken out
+// again, so that the next one does not join its torn half. A file whose last
+// line has no line break gets one before the text, in the same write.
+// 0, or the system's error code.
 DWORD fileAppendWhole(HANDLE f, std::string_view text);
 // The same for the file at path (created when missing), held by nobody else
 // meanwhile, so that the texts of two writers never interleave. While

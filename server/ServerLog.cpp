@@ -139,9 +139,9 @@ void fileSwitchToggle(HWND check, std::atomic<int>& on, const std::string& path,
 int serverFileAppend(const std::string& path, const std::string& text)
 {
     // Opened for writing, not only appending, so that a text that does not fit
-    // can be taken back.
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    // can be taken back, and for reading, to see how the file ends.
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE)
         return errorNumberFromSystem(GetLastError());
     DWORD code = text.empty() ? 0 : fileAppendWhole(f, text);

@@ -731,46 +731,67 @@ TEST(LongTargets, EveryLengthEndsWithItsErrorRowAndCode)
 
 // Another program holds the log: the row waits for it for up to 10 s, and a
 // row that still cannot go in ends the run with the log's error number.
+// The row is tried only once the status window is gone, so the last look
+// that still found the window came before the wait began: held past the
+// wait, the run ends 10 s after that look at the earliest. Let go 6 s after
+// it, the log is free while a run that waits still waits, and long after a
+// run that did not wait tried it once (the window's close takes up to 2 s
+// under Wine without a desktop).
 TEST(LogRows, AHeldLogIsWaitedForAndARowLostEndsTheRunWithItsError)
 {
     Install in = install("heldlog");
     const std::string folder = noSlash(testTempFolder("twc_heldlog_target"));
     const std::string log = in.dir + "TWL Log.csv";
     writeFile(log, kHeaderRow);
+    constexpr ULONGLONG kNoLetGo = 0;
     struct Case {
         const char* name;
-        bool letGo;  // the log is let go 2 s after the pass has ended, else held to the run's end
+        ULONGLONG letGoMs;  // after the last look that found the status window
         long long exitCode;
+        ULONGLONG leastMs;  // from that look to the run's end
         std::vector<std::string> statuses;
     } cases[] = {
-        {"held for a moment", true, 0, {" (Average)"}},
-        {"held past the wait", false, 70, {" (Average)"}},
+        {"held 6 s", 6000, 0, 6000, {" (Average)"}},
+        {"held past the wait", kNoLetGo, 70, 10000, {" (Average)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HANDLE hold = CreateFileA(log.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(hold, INVALID_HANDLE_VALUE);
         DriverProcess p = start(in, "/D2 (" + folder + ",0,1000000,3,0,0,0,1,0,1)");
-        // The pass ends with its status window; the row is written then.
-        ASSERT_TRUE(driverWaitWindow(p.pid(), kStatusClass, "", 60000));
-        ASSERT_TRUE(driverWaitFor([&] { return !driverFindWindow(p.pid(), kStatusClass); }, 60000));
+        // The status window comes with the pass and goes with it.
+        ULONGLONG lastSeen = 0;
+        ASSERT_TRUE(driverWaitFor(
+            [&] {
+                const ULONGLONG now = GetTickCount64();
+                if (!driverFindWindow(p.pid(), kStatusClass))
+                    return lastSeen != 0;
+                lastSeen = now;
+                return false;
+            },
+            60000));
         long long exitCode = driverNoExit;
-        if (c.letGo) {
-            driverWaitFor([&] { return (exitCode = driverWaitExit(p, 0)) != driverNoExit; }, 2000);
+        if (c.letGoMs != kNoLetGo) {
+            const ULONGLONG letGo = lastSeen + c.letGoMs, now = GetTickCount64();
+            exitCode = driverWaitExit(p, letGo > now ? static_cast<DWORD>(letGo - now) : 0);
             CloseHandle(hold);
             hold = INVALID_HANDLE_VALUE;
         }
         if (exitCode == driverNoExit)
             exitCode = driverWaitExit(p, 60000);
+        const ULONGLONG took = GetTickCount64() - lastSeen;
         if (hold != INVALID_HANDLE_VALUE)
             CloseHandle(hold);
         EXPECT_EQ(exitCode, c.exitCode);
+        EXPECT_GE(took, c.leastMs);
         EXPECT_EQ(logStatuses(log), c.statuses);
     }
 }
 
 // A full disk: a row that does not fit is lost whole, the run ends with
-// "Disk full", and the next row, once there is room, is whole.
+// "Disk full", and the next row, once there is room, is whole. A last row
+// that another tool left without its line break keeps its line: the next row
+// brings the break, and a row lost to the full disk takes its break with it.
 TEST(LogRows, ARowThatDoesNotFitLeavesNothingOfItself)
 {
     ASSERT_NE(GetFileAttributesA(kSmallDisk), INVALID_FILE_ATTRIBUTES) << "run the tests through scripts/test";
@@ -780,24 +801,30 @@ TEST(LogRows, ARowThatDoesNotFitLeavesNothingOfItself)
     removeTree(logFolder);
     ASSERT_TRUE(CreateDirectoryA(logFolder.c_str(), nullptr));
     const std::string log = logFolder + "\\TWL Log.csv";
-    // A header and one row that end 40 bytes short of a page of the disk:
-    // once it is full, a row fits in part only.
-    const std::string head = "\"2026-01-01\",\"10:00:00\",\"PC\",\"\",\"\",\"F\",\"1\",\"1\",\"\",\"\",\"1\",\"Mbps\","
-                             "\"1\",\"Mbps\",\"1\",\"1\",\" (Average)\",\"";
-    const std::size_t room = 40, page = 4096;
-    const std::size_t used = kHeaderRow.size() + head.size() + 3;
-    const std::string before = kHeaderRow + head + std::string(2 * page - room - used, 'n') + "\"\r\n";
-    writeFile(log, before);
     const std::string args = "/D3 (" + folder + ",0,1000000,2,0,0,0,1,0,1," + logFolder + "\\)";
-    {
-        FullDisk full(kSmallDisk);
+    for (const char* lineEnd : {"\r\n", ""}) {
+        SCOPED_TRACE(*lineEnd ? "last row ended" : "last row without its line break");
+        // A header and one row that end 40 bytes short of a page of the disk:
+        // once it is full, a row fits in part only.
+        const std::string head = "\"2026-01-01\",\"10:00:00\",\"PC\",\"\",\"\",\"F\",\"1\",\"1\",\"\",\"\",\"1\","
+                                 "\"Mbps\",\"1\",\"Mbps\",\"1\",\"1\",\" (Average)\",\"";
+        const std::size_t room = 40, page = 4096;
+        const std::size_t used = kHeaderRow.size() + head.size() + 3;
+        const std::string before = kHeaderRow + head + std::string(2 * page - room - used, 'n') + "\"" + lineEnd;
+        writeFile(log, before);
+        {
+            FullDisk full(kSmallDisk);
+            DriverProcess p = start(in, args);
+            EXPECT_EQ(driverWaitExit(p, 60000), 61);
+            EXPECT_EQ(readFile(log), before);
+        }
         DriverProcess p = start(in, args);
-        EXPECT_EQ(driverWaitExit(p, 60000), 61);
-        EXPECT_EQ(readFile(log), before);
+        EXPECT_EQ(driverWaitExit(p, 60000), 0);
+        EXPECT_EQ(logStatuses(log), (std::vector<std::string>{" (Average)", " (Average)"}));
+        // The old row as it was, then the new one on a line of its own.
+        const std::string kept = before + (*lineEnd ? "" : "\r\n");
+        EXPECT_EQ(readFile(log).substr(0, kept.size() + 1), kept + "\"");
     }
-    DriverProcess p = start(in, args);
-    EXPECT_EQ(driverWaitExit(p, 60000), 0);
-    EXPECT_EQ(logStatuses(log), (std::vector<std::string>{" (Average)", " (Average)"}));
     removeTree(logFolder);
 }
 

@@ -486,6 +486,34 @@ TEST(NetClient, OneDeadlineHoldsTheConnectAndATricklingReply)
     }
 }
 
+// An append begins on a line of its own, however the file ended; a file
+// that ends in a line break, or is empty, gets only the text.
+TEST(FileAppender, ATextStartsOnALineOfItsOwn)
+{
+    const std::string path = testTempFolder("fw_append") + "log.csv";
+    struct Case {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"", "row\r\n"},
+        {"a\r\n", "a\r\nrow\r\n"},
+        {"a\n", "a\nrow\r\n"},
+        {"a", "a\r\nrow\r\n"},
+        {"a\r", "a\r\nrow\r\n"},
+        {"a\r\nb", "a\r\nb\r\nrow\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        writeFile(path, c.before);
+        // Nothing to write: the file stays as it is, line break or not.
+        EXPECT_EQ(fileAppendWholeTo(path, ""), 0u);
+        EXPECT_EQ(readFile(path), c.before);
+        EXPECT_EQ(fileAppendWholeTo(path, "row\r\n"), 0u);
+        EXPECT_EQ(readFile(path), c.after);
+    }
+    DeleteFileA(path.c_str());
+}
+
 // The whole-file reader: all of a file, only the start of one past its
 // bound, and a file whose read fails, which is no file read.
 TEST(FileReader, WholeBoundedAndFailedRead)
