@@ -18,6 +18,9 @@ constexpr std::size_t kReceivedMost = 80 * 1024;
 // Rounds of a handshake: a real one takes two or three.
 constexpr int kHandshakeRounds = 16;
 
+// The content type of a TLS alert record.
+constexpr unsigned char kAlertRecord = 21;
+
 constexpr DWORD kContextFlags = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT | ISC_REQ_CONFIDENTIALITY |
                                 ISC_REQ_EXTENDED_ERROR | ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM;
 
@@ -289,6 +292,8 @@ EmailReceive EmailTls::receive(std::string& plain, ULONGLONG deadline)
                                   {0, SECBUFFER_EMPTY, nullptr},
                                   {0, SECBUFFER_EMPTY, nullptr}};
             SecBufferDesc desc{SECBUFFER_VERSION, 4, parts};
+            // Up to TLS 1.2 a record's type comes in clear before it.
+            const bool alert = static_cast<unsigned char>(received_[0]) == kAlertRecord;
             const SECURITY_STATUS status = DecryptMessage(&context_, &desc, 0, nullptr);
             if (status == SEC_E_OK || status == SEC_I_RENEGOTIATE) {
                 std::string extra;
@@ -318,6 +323,14 @@ EmailReceive EmailTls::receive(std::string& plain, ULONGLONG deadline)
                 }
                 if (plain.size() > had)
                     return EmailReceive::data;
+                // Wine's package takes the server's close_notify as a record
+                // without data, where Windows says the context expired: an
+                // alert is the session's end either way, and any bytes after
+                // it came in clear.
+                if (status == SEC_E_OK && alert) {
+                    ended_ = true;
+                    break;
+                }
                 if (!received_.empty())
                     continue;
             } else if (status == SEC_I_CONTEXT_EXPIRED) {

@@ -425,15 +425,17 @@ class EmailProgramTests(unittest.TestCase):
             self.assertNotIn(secret, peer.plain_bytes)
 
     def test_every_bound_holds_inside_tls(self):
-        """Servers that hold the handshake or, inside TLS, the replies, and
-        one that puts a reply of its own after the reply to STARTTLS: each
-        send ends within a few times its Timeout, with the TLS failure or the
-        empty Status of a reply that never came whole."""
+        """Servers that hold the handshake or, inside TLS, the replies, one
+        that puts a reply of its own after the reply to STARTTLS, and one
+        that closes TLS and goes on in clear: each send ends within a few
+        times its Timeout, with the TLS failure, the empty Status of a reply
+        that never came whole, or the close that no reply follows."""
         timeout = 1500
         failed = "Secure connection to E-mail server failed: localhost"
         # Bytes that came in clear after the reply to STARTTLS are no reply from inside TLS.
         cases = [("hs-silent", failed), ("hs-flood", failed), ("hs-inject", failed), ("tls-silent", ""),
-                 ("tls-endless", ""), ("tls-huge", ""), ("tls-trickle", "")]
+                 ("tls-endless", ""), ("tls-huge", ""), ("tls-trickle", ""),
+                 ("tls-close", "E-mail server closed the connection: localhost")]
         context = self.authority.context(self.authority.trusted)
         for mode, status in cases:
             with self.subTest(mode):

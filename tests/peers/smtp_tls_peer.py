@@ -23,6 +23,8 @@ as the client stays (at most HOLD seconds):
     tls-endless  inside TLS, answers EHLO with lines without end
     tls-huge     inside TLS, answers EHLO with one line longer than any reply
     tls-trickle  inside TLS, answers EHLO one byte at a time, without end
+    tls-close    inside TLS, answers EHLO by closing TLS (close_notify), then
+                 goes on in clear with a reply to it
 """
 import base64
 import os
@@ -159,6 +161,19 @@ class SmtpTlsPeer:
             if pause:
                 time.sleep(pause)
 
+    @staticmethod
+    def _close_tls(tls_sock):
+        """Sends close_notify without waiting for the client's, and gives the
+        connection back to be spoken on in clear."""
+        plain = socket.socket(fileno=os.dup(tls_sock.fileno()))
+        tls_sock.setblocking(False)
+        try:
+            tls_sock.unwrap()
+        except (ssl.SSLWantReadError, ssl.SSLError, OSError):
+            pass  # the client's close_notify, which it need not send
+        plain.setblocking(True)
+        return plain
+
     def lines(self, secure):
         with self.lock:
             return [line for sec, line in self.heard if sec == secure]
@@ -221,6 +236,14 @@ class SmtpTlsPeer:
                     except (ssl.SSLError, OSError):
                         return  # the client refused the certificate
                     state["secure"], state["buf"] = True, b""
+                    if self.mode == "tls-close":
+                        if read_line() is not None:
+                            plain = self._close_tls(state["sock"])
+                            try:
+                                self._hold(plain, b"250 localhost in clear\r\n", once=True)
+                            finally:
+                                plain.close()
+                        return
                     if self.mode.startswith("tls-"):
                         if read_line() is not None:
                             self._hold(state["sock"], {"tls-silent": b"", "tls-endless": b"250-x" * 20 + b"\r\n",
