@@ -111,6 +111,21 @@ DWORD chainFault(DWORD bits)
     return 0;
 }
 
+// Whether the first certificate of the chain that is out of its time is so
+// because its time has not begun: the system's verdict says "expired" for both.
+bool notValidYet(PCCERT_CHAIN_CONTEXT chain)
+{
+    if (chain->cChain == 0)
+        return false;
+    const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
+    for (DWORD i = 0; i < simple->cElement; ++i) {
+        const LONG when = CertVerifyTimeValidity(nullptr, simple->rgpElement[i]->pCertContext->pCertInfo);
+        if (when != 0)
+            return when < 0;
+    }
+    return false;
+}
+
 } // namespace
 
 EmailReceive emailReceiveBy(SOCKET s, std::string& into, std::size_t most, ULONGLONG deadline)
@@ -250,8 +265,11 @@ std::string EmailTls::checkCertificate(const std::string& serverName)
     // ends at an issuer no store holds.
     if (error == 0)
         error = chainFault(chain->TrustStatus.dwErrorStatus);
+    const bool early = error == static_cast<DWORD>(CERT_E_EXPIRED) && notValidYet(chain);
     CertFreeCertificateChain(chain);
     CertFreeCertificateContext(certificate);
+    if (early)
+        return "E-mail server's certificate is not valid yet: " + serverName;
     return error == 0 && checked ? "" : certificateFault(error ? error : static_cast<DWORD>(TRUST_E_FAIL), serverName);
 }
 
