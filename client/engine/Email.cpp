@@ -262,7 +262,8 @@ void clsEmail::emailSetLocalHost(std::string_view value) { LocalHost = value; }
 int clsEmail::emailSend()
 {
     // An address with a line break would end its command early and the rest
-    // would reach the server as commands of its own: nothing goes out.
+    // would reach the server as commands of its own; one with a NUL would be
+    // cut short there: nothing goes out.
     if (const std::optional<std::string> bad = emailBrokenAddress({From, To, Cc, Bcc})) {
         Status = "Bad E-mail address: " + *bad;
         return 1;

@@ -241,17 +241,21 @@ std::vector<std::string> emailHeaderLines(std::string_view field)
     return lines;
 }
 
+// A CR or LF ends an SMTP line; a NUL ends it where a server reads the line
+// as a C string, and the rest of the address goes unseen.
+constexpr std::string_view kLineEnders("\r\n\0", 3);
+
 std::optional<std::string> emailBrokenAddress(std::initializer_list<std::string_view> texts)
 {
     for (std::string_view text : texts) {
         for (std::string_view piece : splitWhere(text, [](std::string_view t, std::size_t from) {
                  return std::pair{t.find_first_of(";,", from), std::size_t{1}};
              })) {
-            if (piece.find_first_of("\r\n") == std::string_view::npos)
+            if (piece.find_first_of(kLineEnders) == std::string_view::npos)
                 continue;
             std::string shown(piece);
             for (char& c : shown)
-                if (c == '\r' || c == '\n')
+                if (kLineEnders.find(c) != std::string_view::npos)
                     c = ' ';
             return trimBlanks(shown);
         }

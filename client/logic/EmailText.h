@@ -63,7 +63,7 @@ std::vector<std::string> emailBodyLines(std::string_view text, bool quotedPrinta
 std::vector<std::string> emailHeaderLines(std::string_view field);
 
 // The first address of these texts (parted as RCPT TO parts them) that holds
-// a CR or LF, with each made a blank; none when no address does.
+// a CR, LF or NUL, with each made a blank; none when no address does.
 std::optional<std::string> emailBrokenAddress(std::initializer_list<std::string_view> texts);
 
 // The paths of an Attachments text, parted by ";,".

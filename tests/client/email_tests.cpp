@@ -363,6 +363,7 @@ TEST(EmailText, AddressesAndExtensions)
         {"me@x.test", "a@x, evil@y\r\nRCPT TO:<other@z>", "evil@y  RCPT TO:<other@z>"},
         {"me@x.test>\nRSET", "a@x", "me@x.test> RSET"},
         {"me@x.test", "a@x;\r", ""},
+        {"me@x.test", std::string("a@x, b@y\0c@z", 13), "b@y c@z"},
     };
     for (const auto& a : addresses)
         EXPECT_EQ(emailBrokenAddress({a.from, a.to, "", ""}), a.broken) << a.to;
@@ -694,6 +695,11 @@ TEST(EmailSend, AddressWithLineBreak)
         {"a line feed in From", "me@x.test>\nRSET", "a@x", "", "", "Bad E-mail address: me@x.test> RSET"},
         {"a CR in Cc", "me@x.test", "a@x", "c@x\rQUIT", "", "Bad E-mail address: c@x QUIT"},
         {"a line feed in Bcc", "me@x.test", "a@x", "", "\nDATA", "Bad E-mail address: DATA"},
+        // A server that reads the line as a C string would see the address end there.
+        {"a NUL in From", std::string("me@x.test\0>", 11), "a@x", "", "", "Bad E-mail address: me@x.test >"},
+        {"a NUL in To", "me@x.test", std::string("a@x, b@y\0@z", 12), "", "", "Bad E-mail address: b@y @z"},
+        {"a NUL in Cc", "me@x.test", "a@x", std::string("\0c@x", 4), "", "Bad E-mail address: c@x"},
+        {"a NUL in Bcc", "me@x.test", "a@x", "", std::string("d@x\0", 4), "Bad E-mail address: d@x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
