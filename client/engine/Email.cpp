@@ -264,7 +264,11 @@ int clsEmail::emailSend()
     // An address with a line break would end its command early and the rest
     // would reach the server as commands of its own; one with a NUL would be
     // cut short there: nothing goes out.
-    if (const std::optional<std::string> bad = emailBrokenAddress({From, To, Cc, Bcc})) {
+    // No more does one too long for its command's line.
+    std::optional<std::string> bad = emailBrokenAddress({From, To, Cc, Bcc});
+    if (!bad)
+        bad = emailOverlongAddress(From, emailRecipients(To, Cc, Bcc));
+    if (bad) {
         Status = "Bad E-mail address: " + *bad;
         return 1;
     }
@@ -349,7 +353,8 @@ int clsEmail::emailSend()
         addHeader(text, "Reply-To: " + ReplyTo);
     if (!ccList.empty())
         addHeader(text, "Cc: " + ccList);
-    addHeader(text, "Subject: " + Subject);
+    for (const std::string& line : emailSubjectLines(Subject, Charset, GetACP()))
+        addLine(text, line);
     addHeader(text, "X-Mailer: " + emailMailerName());
     addHeader(text, "MIME-Version: 1.0");
     addHeader(text, "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"");
