@@ -263,8 +263,8 @@ int clsEmail::emailSend()
 {
     // An address with a line break would end its command early and the rest
     // would reach the server as commands of its own; one with a NUL would be
-    // cut short there: nothing goes out.
-    // No more does one too long for its command's line.
+    // cut short there, and one too long for its command's line refused or
+    // cut: nothing goes out.
     std::optional<std::string> bad = emailBrokenAddress({From, To, Cc, Bcc});
     if (!bad)
         bad = emailOverlongAddress(From, emailRecipients(To, Cc, Bcc));
