@@ -105,6 +105,11 @@ public:
         return {};
     }
 
+    // Whether the server ended the connection once it was secured: by
+    // closing TLS, whatever it sent in clear after that, or by closing it
+    // outright. Either way no reply can come.
+    bool closedInsideTls() const { return tls_ && (tls_->ended() || closed_); }
+
     // The line sent and its reply; no reply when the line could not be sent.
     std::vector<std::string> exchange(const std::string& line)
     {
@@ -134,14 +139,17 @@ private:
                 return false;
             const EmailReceive got =
                 tls_ ? tls_->receive(received_, by) : emailReceiveBy(socket_, received_, kLineBytes, by);
-            if (got != EmailReceive::data)
+            if (got != EmailReceive::data) {
+                closed_ = closed_ || got == EmailReceive::closed;
                 return false;
+            }
         }
     }
 
     SOCKET socket_ = INVALID_SOCKET;
     std::unique_ptr<EmailTls> tls_;
     std::string received_;  // bytes of replies not yet taken, decrypted when in TLS
+    bool closed_ = false;   // a receive found the connection closed
     ULONGLONG timeout_;
     ULONGLONG end_;
 };
@@ -254,8 +262,13 @@ void clsEmail::emailSetLocalHost(std::string_view value) { LocalHost = value; }
 int clsEmail::emailSend()
 {
     // An address with a line break would end its command early and the rest
-    // would reach the server as commands of its own: nothing goes out.
-    if (const std::optional<std::string> bad = emailBrokenAddress({From, To, Cc, Bcc})) {
+    // would reach the server as commands of its own; one with a NUL would be
+    // cut short there, and one too long for its command's line refused or
+    // cut: nothing goes out.
+    std::optional<std::string> bad = emailBrokenAddress({From, To, Cc, Bcc});
+    if (!bad)
+        bad = emailOverlongAddress(From, emailRecipients(To, Cc, Bcc));
+    if (bad) {
         Status = "Bad E-mail address: " + *bad;
         return 1;
     }
@@ -265,12 +278,20 @@ int clsEmail::emailSend()
     if (!link.open(Server, Port))
         return 1;
 
+    // What Status holds for a reply: the line of it that counts; for none,
+    // an empty text, unless the server closed the secured connection, which
+    // no reply will follow.
+    auto replyStatus = [&](const std::vector<std::string>& lines, bool last) {
+        if (lines.empty() && link.closedInsideTls())
+            return "E-mail server closed the connection: " + Server;
+        return last ? lastLine(lines) : firstLine(lines);
+    };
     // Each step: send its line, read its reply into Status, check the code.
     // A failed send leaves nothing to read: the step fails with an empty Status.
     std::vector<std::string> reply;
     auto step = [&](const std::string& line, const char* code) {
         reply = link.exchange(line);
-        Status = firstLine(reply);
+        Status = replyStatus(reply, false);
         return codeIs(Status, code);
     };
 
@@ -307,7 +328,7 @@ int clsEmail::emailSend()
             if (emailReplyCode(lastLine(answer)) == 334)
                 answer = link.exchange(emailBase64(Password));
             if (emailReplyCode(lastLine(answer)) / 100 != 2) {
-                Status = lastLine(answer);
+                Status = replyStatus(answer, true);
                 return 1;
             }
         }
@@ -332,7 +353,8 @@ int clsEmail::emailSend()
         addHeader(text, "Reply-To: " + ReplyTo);
     if (!ccList.empty())
         addHeader(text, "Cc: " + ccList);
-    addHeader(text, "Subject: " + Subject);
+    for (const std::string& line : emailSubjectLines(Subject, Charset, GetACP()))
+        addLine(text, line);
     addHeader(text, "X-Mailer: " + emailMailerName());
     addHeader(text, "MIME-Version: 1.0");
     addHeader(text, "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"");
@@ -344,7 +366,11 @@ int clsEmail::emailSend()
     if (!Attachments.empty())
         addAttachments(text, boundary, Attachments);
     addLine(text, "--" + boundary + "--");
-    if (!link.send(text) || !step(".", "250"))
+    if (!link.send(text)) {
+        Status = replyStatus({}, false);
+        return 1;
+    }
+    if (!step(".", "250"))
         return 1;
 
     // The message is delivered: QUIT's reply is read and kept, but it cannot

@@ -43,7 +43,8 @@ public:
     std::string emailGetHtmlBody() const;
     void emailSetHtmlBody(std::string_view value);
     // The last reply line that Send read, or the error of the address, the
-    // connect or the TLS; empty when a wait ran out.
+    // connect or the TLS, or the server's close of the secured connection;
+    // empty when a wait ran out.
     std::string emailGetStatus() const;
     int emailGetAuthenticate() const;
     void emailSetAuthenticate(int value);

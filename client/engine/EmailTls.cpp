@@ -18,6 +18,9 @@ constexpr std::size_t kReceivedMost = 80 * 1024;
 // Rounds of a handshake: a real one takes two or three.
 constexpr int kHandshakeRounds = 16;
 
+// The content type of a TLS alert record.
+constexpr unsigned char kAlertRecord = 21;
+
 constexpr DWORD kContextFlags = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT | ISC_REQ_CONFIDENTIALITY |
                                 ISC_REQ_EXTENDED_ERROR | ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM;
 
@@ -106,6 +109,21 @@ DWORD chainFault(DWORD bits)
     if (bits & CERT_TRUST_INVALID_BASIC_CONSTRAINTS)
         return static_cast<DWORD>(TRUST_E_BASIC_CONSTRAINTS);
     return 0;
+}
+
+// Whether the first certificate of the chain that is out of its time is so
+// because its time has not begun: the system's verdict says "expired" for both.
+bool notValidYet(PCCERT_CHAIN_CONTEXT chain)
+{
+    if (chain->cChain == 0)
+        return false;
+    const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
+    for (DWORD i = 0; i < simple->cElement; ++i) {
+        const LONG when = CertVerifyTimeValidity(nullptr, simple->rgpElement[i]->pCertContext->pCertInfo);
+        if (when != 0)
+            return when < 0;
+    }
+    return false;
 }
 
 } // namespace
@@ -247,8 +265,11 @@ std::string EmailTls::checkCertificate(const std::string& serverName)
     // ends at an issuer no store holds.
     if (error == 0)
         error = chainFault(chain->TrustStatus.dwErrorStatus);
+    const bool early = error == static_cast<DWORD>(CERT_E_EXPIRED) && notValidYet(chain);
     CertFreeCertificateChain(chain);
     CertFreeCertificateContext(certificate);
+    if (early)
+        return "E-mail server's certificate is not valid yet: " + serverName;
     return error == 0 && checked ? "" : certificateFault(error ? error : static_cast<DWORD>(TRUST_E_FAIL), serverName);
 }
 
@@ -289,6 +310,8 @@ EmailReceive EmailTls::receive(std::string& plain, ULONGLONG deadline)
                                   {0, SECBUFFER_EMPTY, nullptr},
                                   {0, SECBUFFER_EMPTY, nullptr}};
             SecBufferDesc desc{SECBUFFER_VERSION, 4, parts};
+            // Up to TLS 1.2 a record's type comes in clear before it.
+            const bool alert = static_cast<unsigned char>(received_[0]) == kAlertRecord;
             const SECURITY_STATUS status = DecryptMessage(&context_, &desc, 0, nullptr);
             if (status == SEC_E_OK || status == SEC_I_RENEGOTIATE) {
                 std::string extra;
@@ -318,6 +341,14 @@ EmailReceive EmailTls::receive(std::string& plain, ULONGLONG deadline)
                 }
                 if (plain.size() > had)
                     return EmailReceive::data;
+                // Wine's package takes the server's close_notify as a record
+                // without data, where Windows says the context expired: an
+                // alert is the session's end either way, and any bytes after
+                // it came in clear.
+                if (status == SEC_E_OK && alert) {
+                    ended_ = true;
+                    break;
+                }
                 if (!received_.empty())
                     continue;
             } else if (status == SEC_I_CONTEXT_EXPIRED) {

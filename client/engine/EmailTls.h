@@ -37,6 +37,8 @@ public:
     // Decrypted bytes onto `plain`, receiving as needed until at least one
     // came, the peer ended the session or the deadline passed.
     EmailReceive receive(std::string& plain, ULONGLONG deadline);
+    // Whether the peer ended the session: nothing more comes from it inside TLS.
+    bool ended() const { return ended_; }
 
 private:
     std::string checkCertificate(const std::string& serverName);

@@ -2,6 +2,8 @@
 
 #include "fw_base.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -124,10 +126,13 @@ std::string emailAddressList(const std::string& addresses)
 EmailPartLabel emailPartLabel(std::string_view body, const std::string& charset, UINT ansiCodePage,
                               bool eightBitTaken)
 {
+    bool longLine = false;
+    for (const std::string& line : emailBodyLines(body))
+        longLine = longLine || line.size() > kEmailLineMost;
     for (char c : body)
         if (static_cast<unsigned char>(c) > 127)
-            return {emailCodePageCharset(ansiCodePage), eightBitTaken ? "8bit" : kQuotedPrintable};
-    return {charset, "7bit"};
+            return {emailCodePageCharset(ansiCodePage), eightBitTaken && !longLine ? "8bit" : kQuotedPrintable};
+    return {charset, longLine ? kQuotedPrintable : "7bit"};
 }
 
 std::string emailCodePageCharset(UINT codePage)
@@ -241,21 +246,72 @@ std::vector<std::string> emailHeaderLines(std::string_view field)
     return lines;
 }
 
+std::vector<std::string> emailSubjectLines(std::string_view subject, const std::string& charset, UINT ansiCodePage)
+{
+    std::vector<std::string> lines = emailHeaderLines("Subject: " + std::string(subject));
+    bool fits = true;
+    for (const std::string& line : lines)
+        fits = fits && line.size() <= kEmailLineMost;
+    if (fits)
+        return lines;
+    // Line breaks become blanks here too: the subject stays one line when read.
+    std::string text(subject);
+    for (char& c : text)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    const std::string open = "=?" + emailPartLabel(text, charset, ansiCodePage, false).charset + "?B?";
+    const std::string close = "?=";
+    // A line with encoded words holds at most 76 characters; each word holds
+    // whole groups of three bytes, and whole characters of a double-byte code page.
+    constexpr std::size_t kLineMost = 76;
+    const std::size_t frame = open.size() + close.size();
+    lines.clear();
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t used = (lines.empty() ? std::strlen("Subject: ") : 1) + frame;
+        const std::size_t room = std::max<std::size_t>(kLineMost > used ? (kLineMost - used) / 4 : 0, 1) * 3;
+        std::size_t end = at;
+        while (end < text.size()) {
+            const bool lead = IsDBCSLeadByteEx(ansiCodePage, static_cast<BYTE>(text[end])) && end + 1 < text.size();
+            const std::size_t width = lead ? 2 : 1;
+            if (end - at + width > room)
+                break;
+            end += width;
+        }
+        lines.push_back((lines.empty() ? "Subject: " : " ") + open + emailBase64(text.substr(at, end - at)) + close);
+        at = end;
+    }
+    return lines;
+}
+
+// A CR or LF ends an SMTP line; a NUL ends it where a server reads the line
+// as a C string, and the rest of the address goes unseen.
+constexpr std::string_view kLineEnders("\r\n\0", 3);
+
 std::optional<std::string> emailBrokenAddress(std::initializer_list<std::string_view> texts)
 {
     for (std::string_view text : texts) {
         for (std::string_view piece : splitWhere(text, [](std::string_view t, std::size_t from) {
                  return std::pair{t.find_first_of(";,", from), std::size_t{1}};
              })) {
-            if (piece.find_first_of("\r\n") == std::string_view::npos)
+            if (piece.find_first_of(kLineEnders) == std::string_view::npos)
                 continue;
             std::string shown(piece);
             for (char& c : shown)
-                if (c == '\r' || c == '\n')
+                if (kLineEnders.find(c) != std::string_view::npos)
                     c = ' ';
             return trimBlanks(shown);
         }
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> emailOverlongAddress(const std::string& from, const std::vector<std::string>& recipients)
+{
+    if (from.size() + std::string_view("MAIL FROM:<>").size() > kEmailLineMost)
+        return from;
+    for (const std::string& recipient : recipients)
+        if (recipient.size() + std::string_view("RCPT TO:<>").size() > kEmailLineMost)
+            return recipient;
     return std::nullopt;
 }
 

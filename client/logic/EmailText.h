@@ -36,10 +36,16 @@ std::string emailAddressList(const std::string& addresses);
 
 inline constexpr const char* kQuotedPrintable = "quoted-printable";
 
+// The most characters that one line of a command or of the message may hold
+// before its CR LF.
+inline constexpr std::size_t kEmailLineMost = 998;
+
 // How a text part is declared: 7-bit text keeps the object's charset; text
 // with bytes above 127 is in the character set of the ANSI code page, which
 // is what the window's texts are, and goes as 8bit to a server that listed
-// 8BITMIME, else quoted-printable.
+// 8BITMIME, else quoted-printable. A part with a line too long for the wire
+// goes quoted-printable whatever its bytes: its soft breaks keep every line
+// short, and a reader joins them again; 8BITMIME allows no longer lines.
 struct EmailPartLabel {
     std::string charset;
     std::string encoding;  // "7bit", "8bit" or "quoted-printable"
@@ -62,9 +68,19 @@ std::vector<std::string> emailBodyLines(std::string_view text, bool quotedPrinta
 // that no value can end its header early.
 std::vector<std::string> emailHeaderLines(std::string_view field);
 
+// The Subject header as the lines it goes out in: folded as any header
+// (emailHeaderLines), or, where a word is still too long for one line, as
+// encoded words (base64, in the charset that emailPartLabel gives the text),
+// one to a line, which a reader joins again without the breaks between them.
+std::vector<std::string> emailSubjectLines(std::string_view subject, const std::string& charset, UINT ansiCodePage);
+
 // The first address of these texts (parted as RCPT TO parts them) that holds
-// a CR or LF, with each made a blank; none when no address does.
+// a CR, LF or NUL, with each made a blank; none when no address does.
 std::optional<std::string> emailBrokenAddress(std::initializer_list<std::string_view> texts);
+
+// The first address whose command would not fit on one line: From as MAIL
+// FROM names it, then each recipient as RCPT TO does; none when all fit.
+std::optional<std::string> emailOverlongAddress(const std::string& from, const std::vector<std::string>& recipients);
 
 // The paths of an Attachments text, parted by ";,".
 std::vector<std::string> emailAttachmentPaths(const std::string& text);

@@ -208,8 +208,9 @@ class TestEmailTests(unittest.TestCase):
         Server setting, and every other outcome fails before the login, with
         its reason in the box."""
         authority = mail.trusting_authority(os.path.join(mail.program_folder(mail.CLIENT_EXE), "certificates"))
-        trusted, other_name, unknown, expired = (authority.context(c) for c in (
-            authority.trusted, authority.other_name, authority.unknown_issuer, authority.expired))
+        trusted, other_name, unknown, expired, not_yet_valid = (authority.context(c) for c in (
+            authority.trusted, authority.other_name, authority.unknown_issuer, authority.expired,
+            authority.not_yet_valid))
         plain_login = ["EHLO", "AUTH", mail.base64.b64encode(mail.USER.encode()).decode(),
                        mail.base64.b64encode(mail.PASSWORD.encode()).decode(), "MAIL", "RCPT", "DATA"]
         # mode, certificate, the box's text, what was heard in clear, whether anything was heard inside TLS
@@ -223,6 +224,9 @@ class TestEmailTests(unittest.TestCase):
              ["EHLO", "STARTTLS"], False),
             ("an expired certificate", "tls", expired,
              "Error sending E-mail! E-mail server's certificate has expired: localhost", ["EHLO", "STARTTLS"], False),
+            ("a certificate valid only from next year", "tls", not_yet_valid,
+             "Error sending E-mail! E-mail server's certificate is not valid yet: localhost",
+             ["EHLO", "STARTTLS"], False),
             ("a handshake cut", "cut", trusted,
              "Error sending E-mail! Secure connection to E-mail server failed: localhost", ["EHLO", "STARTTLS"], False),
             ("STARTTLS refused", "refuse", trusted, "Error sending E-mail! " + tls_peer.REFUSED_TLS,

@@ -402,6 +402,29 @@ class EmailProgramTests(unittest.TestCase):
         self.assertEqual(client.log_row()[16], " (Average)")
         self.assertEqual(self.box.count(), first)
 
+    def test_an_address_with_a_nul_in_the_settings_file_is_refused(self):
+        """The settings file is read as it stands, so a NUL byte in it stays
+        in the address: the message is refused before the server is reached,
+        with the Status of an address that would end its line early."""
+        cases = [("From", SENDER, "tarnwell@lab.test\0>", "tarnwell@lab.test >"),
+                 ("To", RECIPIENTS, RECIPIENTS + "\0evil@lab.test", "boss@lab.test evil@lab.test")]
+        with smtp_tls_peer.SmtpTlsPeer("plain", user=USER, password=PASSWORD) as peer:
+            for key, stored, value, shown in cases:
+                with self.subTest(key):
+                    text = settings(peer.port).replace("%s=%s\r\n" % (key, stored), "%s=%s\r\n" % (key, value))
+                    self.assertIn("\0", text)
+                    client = Client(text, ["/D1", options(1)])
+                    try:
+                        client.window()
+                        rc, box = drive("msgbox", "TWL Emailer", WAIT * 1000)
+                        self.assertEqual(rc, 0, "no box")
+                        self.assertEqual(box.splitlines()[:2],
+                                         ["TWL Emailer", "Error sending E-mail! Bad E-mail address: " + shown])
+                        self.assertEqual(drive("press-msgbox", "TWL Emailer", 1)[0], 0)
+                    finally:
+                        client.close()
+            self.assertEqual(peer.heard, [])
+
     def test_results_go_inside_tls_where_the_server_offers_it(self):
         first = self.box.count()
         client = Client(settings(self.tls_port, server="localhost"), ["/D3", options(1)])
@@ -425,15 +448,17 @@ class EmailProgramTests(unittest.TestCase):
             self.assertNotIn(secret, peer.plain_bytes)
 
     def test_every_bound_holds_inside_tls(self):
-        """Servers that hold the handshake or, inside TLS, the replies, and
-        one that puts a reply of its own after the reply to STARTTLS: each
-        send ends within a few times its Timeout, with the TLS failure or the
-        empty Status of a reply that never came whole."""
+        """Servers that hold the handshake or, inside TLS, the replies, one
+        that puts a reply of its own after the reply to STARTTLS, and one
+        that closes TLS and goes on in clear: each send ends within a few
+        times its Timeout, with the TLS failure, the empty Status of a reply
+        that never came whole, or the close that no reply follows."""
         timeout = 1500
         failed = "Secure connection to E-mail server failed: localhost"
         # Bytes that came in clear after the reply to STARTTLS are no reply from inside TLS.
         cases = [("hs-silent", failed), ("hs-flood", failed), ("hs-inject", failed), ("tls-silent", ""),
-                 ("tls-endless", ""), ("tls-huge", ""), ("tls-trickle", "")]
+                 ("tls-endless", ""), ("tls-huge", ""), ("tls-trickle", ""),
+                 ("tls-close", "E-mail server closed the connection: localhost")]
         context = self.authority.context(self.authority.trusted)
         for mode, status in cases:
             with self.subTest(mode):

@@ -11,6 +11,7 @@
 
 #include <psapi.h>
 
+#include <algorithm>
 #include <optional>
 
 #include <regex>
@@ -254,8 +255,9 @@ TEST(EmailText, RecipientsAndBodyLines)
     EXPECT_EQ(emailAddressList("a@x;;b@y,, c@z"), "a@x, b@y, c@z");
     EXPECT_EQ(emailAddressList(" ; ,"), "");
 
+    const std::string q998(998, 'q');
     const struct {
-        const char* body;
+        std::string body;
         UINT codePage;
         bool eightBitTaken;
         const char* charset;
@@ -267,11 +269,17 @@ TEST(EmailText, RecipientsAndBodyLines)
         {"caf\xe9", 1252, false, "windows-1252", "quoted-printable"},
         {"\x8a\xe1", 1250, true, "windows-1250", "8bit"},
         {"\x82\xa0", 932, false, "shift_jis", "quoted-printable"},
+        // A line longer than the wire takes goes quoted-printable, 8BITMIME or not.
+        {q998 + "\r\n" + q998, 1252, false, "iso-8859-1", "7bit"},
+        {"a\r\n" + q998 + "q", 1252, false, "iso-8859-1", "quoted-printable"},
+        {"." + q998.substr(1), 1252, false, "iso-8859-1", "quoted-printable"},  // one longer once stuffed
+        {"caf\xe9 " + q998, 1252, true, "windows-1252", "quoted-printable"},
+        {"caf\xe9\n" + q998, 1252, true, "windows-1252", "8bit"},
     };
     for (const auto& p : parts) {
         const EmailPartLabel label = emailPartLabel(p.body, "iso-8859-1", p.codePage, p.eightBitTaken);
-        EXPECT_EQ(label.charset, p.charset) << p.body;
-        EXPECT_EQ(label.encoding, p.encoding) << p.body;
+        EXPECT_EQ(label.charset, p.charset) << p.body.substr(0, 60);
+        EXPECT_EQ(label.encoding, p.encoding) << p.body.substr(0, 60);
     }
 
     const std::pair<const char*, Lines> bodies[] = {
@@ -307,6 +315,125 @@ TEST(EmailText, RecipientsAndBodyLines)
     EXPECT_EQ(emailAttachmentName("C:\\dir\\report.csv"), "report.csv");
     EXPECT_EQ(emailAttachmentName("C:report.csv"), "report.csv");
 }
+
+namespace {
+
+std::string base64Decoded(std::string_view text)
+{
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    unsigned bits = 0;
+    int held = 0;
+    for (char c : text) {
+        const std::size_t v = alphabet.find(c);
+        if (v == std::string::npos)
+            break;  // the padding
+        bits = bits << 6 | static_cast<unsigned>(v);
+        held += 6;
+        if (held >= 8) {
+            held -= 8;
+            out += static_cast<char>((bits >> held) & 0xFF);
+        }
+    }
+    return out;
+}
+
+// What a mail reader shows of a Subject header's lines: the folds undone,
+// or its encoded words decoded and joined without the blanks between them
+// (their charset into `charset`).
+std::string readerSubject(const std::vector<std::string>& lines, std::string* charset = nullptr)
+{
+    static const std::regex word("=\\?([^?]+)\\?B\\?([A-Za-z0-9+/=]*)\\?=");
+    const std::string head = "Subject: ";
+    if (lines.empty() || lines[0].rfind(head, 0) != 0)
+        return "(no Subject header)";
+    if (lines[0].rfind(head + "=?", 0) != 0) {
+        std::string joined;
+        for (const std::string& line : lines)
+            joined += line;
+        return joined.substr(head.size());
+    }
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string piece = lines[i].substr(i == 0 ? head.size() : 1);
+        std::smatch m;
+        if (!std::regex_match(piece, m, word))
+            return "(not an encoded word: " + piece + ")";
+        if (charset)
+            *charset = m[1];
+        text += base64Decoded(m[2].str());
+    }
+    return text;
+}
+
+// What a mail reader shows of a text part's lines: the dot-stuffing undone
+// and, quoted-printable, the soft breaks joined and each "=XX" decoded.
+std::string readerBody(const std::vector<std::string>& lines, bool quotedPrintable)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string line = lines[i].rfind('.', 0) == 0 ? lines[i].substr(1) : lines[i];
+        bool soft = false;
+        if (quotedPrintable) {
+            std::string decoded;
+            for (std::size_t j = 0; j < line.size(); ++j) {
+                if (line[j] != '=') {
+                    decoded += line[j];
+                } else if (j + 1 == line.size()) {
+                    soft = true;
+                } else {
+                    decoded += static_cast<char>(std::stoi(line.substr(j + 1, 2), nullptr, 16));
+                    j += 2;
+                }
+            }
+            line = decoded;
+        }
+        text += line;
+        if (!soft && i + 1 < lines.size())
+            text += "\r\n";
+    }
+    return text;
+}
+
+// A message as the server heard it after DATA: the lines of its Subject, and
+// each part's Content-Transfer-Encoding and body lines.
+struct HeardMessage {
+    std::vector<std::string> subject;
+    std::vector<std::pair<std::string, std::vector<std::string>>> parts;
+};
+
+HeardMessage heardMessage(const std::vector<std::string>& heard)
+{
+    HeardMessage m;
+    auto at = std::find(heard.begin(), heard.end(), "DATA");
+    auto folded = [](const std::string& line) { return !line.empty() && (line[0] == ' ' || line[0] == '\t'); };
+    for (at = at == heard.end() ? at : at + 1; at != heard.end() && !at->empty(); ++at) {
+        if (at->rfind("Subject: ", 0) != 0)
+            continue;
+        m.subject.push_back(*at);
+        while (at + 1 != heard.end() && folded(*(at + 1)))
+            m.subject.push_back(*++at);
+    }
+    const std::string boundary = "--Boundary.";
+    const std::string encodingHeader = "Content-Transfer-Encoding: ";
+    while (at != heard.end()) {
+        if (at->rfind(boundary, 0) != 0 || at->substr(at->size() - 2) == "--") {
+            ++at;
+            continue;
+        }
+        std::string encoding;
+        for (++at; at != heard.end() && !at->empty(); ++at)
+            if (at->rfind(encodingHeader, 0) == 0)
+                encoding = at->substr(encodingHeader.size());
+        std::vector<std::string> body;
+        for (at = at == heard.end() ? at : at + 1; at != heard.end() && at->rfind(boundary, 0) != 0; ++at)
+            body.push_back(*at);
+        m.parts.emplace_back(encoding, body);
+    }
+    return m;
+}
+
+} // namespace
 
 // Thirty addresses, as the dialog takes and stores them: more than the
 // standard's 998 characters of one line.
@@ -351,6 +478,55 @@ TEST(EmailText, HeaderLines)
     };
     for (const auto& [field, lines] : cases)
         EXPECT_EQ(emailHeaderLines(field), lines) << field;
+
+    // A Subject goes folded where it can; what no fold brings within 998
+    // characters goes as encoded words, in lines of at most 76.
+    std::string words;
+    while (words.size() < 2000)
+        words += "word ";
+    const std::string x989(989, 'x');
+    std::string kana;
+    for (int i = 0; i < 600; ++i)
+        kana += "\x82\xa0";  // a character of two bytes
+    const struct {
+        const char* what;
+        std::string subject;
+        UINT codePage;
+        const char* charset;  // of the encoded words; none when folded as it is
+    } subjects[] = {
+        {"short", "Hello", 1252, nullptr},
+        {"2,000 characters in words", words, 1252, nullptr},
+        {"998 characters with its name", x989, 1252, nullptr},
+        {"999 characters with its name", x989 + "x", 1252, "iso-8859-1"},
+        {"2,000 characters without blanks", std::string(2000, 'x'), 1252, "iso-8859-1"},
+        {"a run of 1,000 blanks", "a" + std::string(1000, ' ') + "b", 1252, "iso-8859-1"},
+        {"a byte above 127", "caf\xe9" + std::string(1500, 'y'), 1252, "windows-1252"},
+        {"double-byte characters after a single-byte one", "a" + kana, 932, "shift_jis"},
+    };
+    for (const auto& c : subjects) {
+        SCOPED_TRACE(c.what);
+        const Lines lines = emailSubjectLines(c.subject, "iso-8859-1", c.codePage);
+        std::string charset = "(none)";
+        EXPECT_EQ(readerSubject(lines, &charset), c.subject);
+        if (!c.charset) {
+            EXPECT_EQ(lines, emailHeaderLines("Subject: " + c.subject));
+            continue;
+        }
+        EXPECT_EQ(charset, c.charset);
+        EXPECT_GT(lines.size(), 1u);
+        for (const std::string& line : lines) {
+            EXPECT_LE(line.size(), 76u) << line;
+            // No word ends inside a character of two bytes.
+            const std::size_t word = line.find("=?");
+            if (word == std::string::npos)
+                continue;  // not encoded: failed above
+            const std::string piece = readerSubject({"Subject: " + line.substr(word)});
+            std::size_t at = 0;
+            while (at < piece.size())
+                at += IsDBCSLeadByteEx(c.codePage, static_cast<BYTE>(piece[at])) ? 2 : 1;
+            EXPECT_EQ(at, piece.size()) << line;
+        }
+    }
 }
 
 TEST(EmailText, AddressesAndExtensions)
@@ -363,6 +539,7 @@ TEST(EmailText, AddressesAndExtensions)
         {"me@x.test", "a@x, evil@y\r\nRCPT TO:<other@z>", "evil@y  RCPT TO:<other@z>"},
         {"me@x.test>\nRSET", "a@x", "me@x.test> RSET"},
         {"me@x.test", "a@x;\r", ""},
+        {"me@x.test", std::string("a@x, b@y\0c@z", 13), "b@y c@z"},
     };
     for (const auto& a : addresses)
         EXPECT_EQ(emailBrokenAddress({a.from, a.to, "", ""}), a.broken) << a.to;
@@ -633,6 +810,68 @@ TEST(EmailSend, ExactBytes)
     }
 }
 
+// Text that no line of the wire could hold as it stands: no line passes
+// 998 characters, and a mail reader gets back what was set.
+TEST(EmailSend, LongLines)
+{
+    const Reply plainHello = says("250-fake.test\r\n250 SIZE 10240000");
+    const Reply eightBit = says("250-fake.test\r\n250 8BITMIME");
+    std::string words;
+    while (words.size() < 2000)
+        words += "a word ";
+    const std::string longest(988, 'r');  // "RCPT TO:<" and ">" make it 998
+    const struct {
+        const char* what;
+        Reply hello;
+        std::string subject, plain, html, to;
+        const char* plainEncoding;
+        const char* htmlEncoding;
+        bool subjectEncoded;
+    } cases[] = {
+        {"a subject of 2,000 characters without blanks", plainHello, std::string(2000, 's'), "Hi", "<p>Hi</p>",
+         "a@x", "7bit", "7bit", true},
+        {"a subject of 2,000 characters in words", plainHello, words, "Hi", "<p>Hi</p>", "a@x", "7bit", "7bit",
+         false},
+        {"a plain line of 5,000 characters", plainHello, "Hello", "first\r\n" + std::string(5000, 'p') + "\r\n.end",
+         "<p>Hi</p>", "a@x", "quoted-printable", "7bit", false},
+        {"an HTML line of 5,000 with a byte above 127, to a server with 8BITMIME", eightBit, "Hello", "caf\xe9",
+         "<p>" + std::string(5000, 'h') + "\xe9</p>", "a@x", "8bit", "quoted-printable", false},
+        {"lines of 998 on the wire", plainHello, "Hello",
+         std::string(998, 'p') + "\r\n." + std::string(996, 'p'), "<p>Hi</p>", "a@x", "7bit", "7bit", false},
+        {"an address that just fits its line", plainHello, "Hello", "Hi", "<p>Hi</p>", "a@x, " + longest, "7bit",
+         "7bit", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmtpScript script;
+        script.hello = c.hello;
+        Sent sent = sendThrough(script, [&](clsEmail& e) {
+            e.emailSetAuthenticate(1);
+            e.emailSetTo(c.to);
+            e.emailSetSubject(c.subject);
+            e.emailSetPlainBody(c.plain);
+            e.emailSetHtmlBody(c.html);
+            e.emailSetBodyFormat("BOTH");
+        });
+        EXPECT_EQ(sent.result, 0);
+        EXPECT_EQ(sent.status, "221 2.0.0 Bye");
+        for (const std::string& line : sent.heard.lines)
+            EXPECT_LE(line.size(), 998u) << line.substr(0, 60);
+        EXPECT_EQ(heardLine(sent, "RCPT TO:<" + emailRecipients(c.to, "", "").back() + ">"), true);
+        const HeardMessage m = heardMessage(sent.heard.lines);
+        EXPECT_EQ(readerSubject(m.subject), c.subject);
+        EXPECT_EQ(m.subject.size() > 1 && m.subject[0].rfind("Subject: =?", 0) == 0, c.subjectEncoded);
+        if (m.parts.size() != 2) {
+            ADD_FAILURE() << m.parts.size() << " parts";
+            continue;
+        }
+        EXPECT_EQ(m.parts[0].first, c.plainEncoding);
+        EXPECT_EQ(m.parts[1].first, c.htmlEncoding);
+        EXPECT_EQ(readerBody(m.parts[0].second, m.parts[0].first == kQuotedPrintable), c.plain);
+        EXPECT_EQ(readerBody(m.parts[1].second, m.parts[1].first == kQuotedPrintable), c.html);
+    }
+}
+
 TEST(EmailSend, NoConnection)
 {
     // 70000 is 4464 once cut to 16 bits: nothing may reach that port.
@@ -694,6 +933,16 @@ TEST(EmailSend, AddressWithLineBreak)
         {"a line feed in From", "me@x.test>\nRSET", "a@x", "", "", "Bad E-mail address: me@x.test> RSET"},
         {"a CR in Cc", "me@x.test", "a@x", "c@x\rQUIT", "", "Bad E-mail address: c@x QUIT"},
         {"a line feed in Bcc", "me@x.test", "a@x", "", "\nDATA", "Bad E-mail address: DATA"},
+        // A server that reads the line as a C string would see the address end there.
+        {"a NUL in From", std::string("me@x.test\0>", 11), "a@x", "", "", "Bad E-mail address: me@x.test >"},
+        {"a NUL in To", "me@x.test", std::string("a@x, b@y\0@z", 12), "", "", "Bad E-mail address: b@y @z"},
+        {"a NUL in Cc", "me@x.test", "a@x", std::string("\0c@x", 4), "", "Bad E-mail address: c@x"},
+        {"a NUL in Bcc", "me@x.test", "a@x", "", std::string("d@x\0", 4), "Bad E-mail address: d@x"},
+        // One character more than "MAIL FROM:<>" and "RCPT TO:<>" leave of a line's 998.
+        {"a From too long for its line", std::string(987, 'f'), "a@x", "", "", "Bad E-mail address: " +
+                                                                                std::string(987, 'f')},
+        {"a Cc address too long for its line", "me@x.test", "a@x", "c@x, " + std::string(989, 'c'), "",
+         "Bad E-mail address: " + std::string(989, 'c')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

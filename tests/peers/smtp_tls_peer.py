@@ -4,7 +4,7 @@ authority that its certificates come from.
 TestAuthority makes, with the openssl command, a certificate authority that
 the Wine prefix is told to trust (tests/client/trust_root.cpp), another that
 it is not, and server certificates for the name localhost and for another
-name. SmtpTlsPeer serves one mode for all its connections and records every
+name, one long expired and one that is valid only from next year. SmtpTlsPeer serves one mode for all its connections and records every
 line it hears, and whether it heard it in clear or inside TLS:
 
     tls      lists STARTTLS, and AUTH LOGIN only inside TLS
@@ -23,8 +23,11 @@ as the client stays (at most HOLD seconds):
     tls-endless  inside TLS, answers EHLO with lines without end
     tls-huge     inside TLS, answers EHLO with one line longer than any reply
     tls-trickle  inside TLS, answers EHLO one byte at a time, without end
+    tls-close    inside TLS, answers EHLO by closing TLS (close_notify), then
+                 goes on in clear with a reply to it
 """
 import base64
+import datetime
 import os
 import select
 import socket
@@ -46,6 +49,7 @@ class TestAuthority:
 
     def __init__(self, folder):
         self.folder = folder
+        self.serial = 0x1000  # of the certificates with dates of their own
         os.makedirs(folder, exist_ok=True)
         for ca in ("trusted-ca", "unknown-ca"):
             _openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca + ".key", "-out", ca + ".pem",
@@ -56,30 +60,37 @@ class TestAuthority:
         self.trusted = self._server("trusted-ca", "localhost")
         self.other_name = self._server("trusted-ca", "mail.other.test")
         self.unknown_issuer = self._server("unknown-ca", "localhost")
-        self.expired = self._server("trusted-ca", "localhost", expired=True)
+        self.expired = self._server("trusted-ca", "localhost", "expired", ("20200101000000Z", "20200201000000Z"))
+        later = datetime.datetime.now(datetime.timezone.utc).year + 1
+        self.not_yet_valid = self._server("trusted-ca", "localhost", "not-yet-valid",
+                                          ("%d0101000000Z" % later, "%d0101000000Z" % (later + 1)))
         self.ca_der = os.path.join(folder, "trusted-ca.der")
 
-    def _server(self, ca, name, expired=False):
-        stem = "%s-%s%s" % (ca, name, "-expired" if expired else "")
+    def _server(self, ca, name, label="", dates=None):
+        """A server certificate valid from now for two days, or between the two dates given."""
+        stem = "%s-%s%s" % (ca, name, "-" + label if label else "")
         with open(os.path.join(self.folder, stem + ".ext"), "w") as f:
             f.write("subjectAltName=DNS:%s\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n" % name)
         _openssl("req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", stem + ".key", "-out", stem + ".csr",
                  "-subj", "/CN=%s" % name, cwd=self.folder)
-        if not expired:
+        if not dates:
             _openssl("x509", "-req", "-in", stem + ".csr", "-CA", ca + ".pem", "-CAkey", ca + ".key",
                      "-CAcreateserial", "-days", "2", "-extfile", stem + ".ext", "-out", stem + ".pem",
                      cwd=self.folder)
         else:
-            # Only the ca command sets dates in the past: it wants a database of its own.
+            # Only the ca command sets dates of its choice: it wants a database
+            # of its own, and a serial number of its own for each certificate.
+            self.serial += 1
             with open(os.path.join(self.folder, "ca.cnf"), "w") as f:
                 f.write("[ca]\ndefault_ca = test\n[test]\ndatabase = index.txt\nnew_certs_dir = .\n"
-                        "serial = ca.serial\ndefault_md = sha256\npolicy = any\n[any]\ncommonName = supplied\n")
+                        "serial = ca.serial\ndefault_md = sha256\nunique_subject = no\npolicy = any\n"
+                        "[any]\ncommonName = supplied\n")
             open(os.path.join(self.folder, "index.txt"), "w").close()
             with open(os.path.join(self.folder, "ca.serial"), "w") as f:
-                f.write("1000\n")
+                f.write("%X\n" % self.serial)
             _openssl("ca", "-batch", "-config", "ca.cnf", "-cert", ca + ".pem", "-keyfile", ca + ".key",
-                     "-in", stem + ".csr", "-out", stem + ".pem", "-startdate", "20200101000000Z",
-                     "-enddate", "20200201000000Z", "-extfile", stem + ".ext", "-notext", cwd=self.folder)
+                     "-in", stem + ".csr", "-out", stem + ".pem", "-startdate", dates[0],
+                     "-enddate", dates[1], "-extfile", stem + ".ext", "-notext", cwd=self.folder)
         return os.path.join(self.folder, stem + ".pem"), os.path.join(self.folder, stem + ".key")
 
     def context(self, certificate):
@@ -159,6 +170,19 @@ class SmtpTlsPeer:
             if pause:
                 time.sleep(pause)
 
+    @staticmethod
+    def _close_tls(tls_sock):
+        """Sends close_notify without waiting for the client's, and gives the
+        connection back to be spoken on in clear."""
+        plain = socket.socket(fileno=os.dup(tls_sock.fileno()))
+        tls_sock.setblocking(False)
+        try:
+            tls_sock.unwrap()
+        except (ssl.SSLWantReadError, ssl.SSLError, OSError):
+            pass  # the client's close_notify, which it need not send
+        plain.setblocking(True)
+        return plain
+
     def lines(self, secure):
         with self.lock:
             return [line for sec, line in self.heard if sec == secure]
@@ -221,6 +245,14 @@ class SmtpTlsPeer:
                     except (ssl.SSLError, OSError):
                         return  # the client refused the certificate
                     state["secure"], state["buf"] = True, b""
+                    if self.mode == "tls-close":
+                        if read_line() is not None:
+                            plain = self._close_tls(state["sock"])
+                            try:
+                                self._hold(plain, b"250 localhost in clear\r\n", once=True)
+                            finally:
+                                plain.close()
+                        return
                     if self.mode.startswith("tls-"):
                         if read_line() is not None:
                             self._hold(state["sock"], {"tls-silent": b"", "tls-endless": b"250-x" * 20 + b"\r\n",
