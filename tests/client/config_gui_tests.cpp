@@ -516,12 +516,8 @@ TEST(ConfigDialog, OkKeepsTheVersionAndNeverCutsTheFile)
 
     const std::string disk = "Z:\\tmp\\tw-small-disk\\";
     ASSERT_NE(GetFileAttributesA(disk.c_str()), INVALID_FILE_ATTRIBUTES) << "run the tests through scripts/test";
-    Install in;
-    in.dir = disk + "cfg_full\\";
-    removeTree(noSlash(in.dir));
-    ASSERT_TRUE(CreateDirectoryA(in.dir.c_str(), nullptr));
-    in.exe = in.dir + "Tarnwell.exe";
-    ASSERT_TRUE(CopyFileA(driverBinPath("Tarnwell.exe").c_str(), in.exe.c_str(), FALSE));
+    Install in = installIn(disk + "cfg_full\\");
+    ASSERT_NE(in.exe, "");
     const std::string before = settingsText({{"To", std::string(5000, 't')}, {"DisplaySpeed", "3"}});
     writeFile(in.ini(), before);
     {

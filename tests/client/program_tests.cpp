@@ -237,12 +237,8 @@ TEST(SettingsFixtures, AnUpgradeOnANearlyFullDiskIsWholeOrNotAtAll)
                                  devices + "[Registration Information]\r\nVersion=3.5.0\r\n";
     for (DWORD room : {DWORD{0}, DWORD{4096}}) {
         SCOPED_TRACE(std::to_string(room) + " bytes free");
-        Install in;
-        in.dir = disk + "upgrade\\";
-        removeTree(noSlash(in.dir));
-        ASSERT_TRUE(CreateDirectoryA(in.dir.c_str(), nullptr));
-        in.exe = in.dir + "Tarnwell.exe";
-        ASSERT_TRUE(CopyFileA(driverBinPath("Tarnwell.exe").c_str(), in.exe.c_str(), FALSE));
+        Install in = installIn(disk + "upgrade\\");
+        ASSERT_NE(in.exe, "");
         writeFile(in.ini(), before);
         {
             FullDisk full(disk, room);
