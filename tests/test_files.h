@@ -41,7 +41,8 @@ public:
         // The room to leave is taken first and given back at the end.
         const std::string spare = path_ + ".spare";
         if (leaveFree > 0) {
-            HANDLE s = CreateFileA(spare.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            HANDLE s =
+                CreateFileA(spare.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
             DWORD written = 0;
             const std::string room(leaveFree, 'r');
             if (s != INVALID_HANDLE_VALUE) {

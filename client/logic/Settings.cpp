@@ -296,8 +296,10 @@ std::string settingsWithFirstRun(std::string text, const TestSettings& s)
 
 std::string settingsUpgraded(std::string text, const TestSettings& current, const std::string& version)
 {
-    if (!iniTextKeyExists(text, kRegistrationSection, "Version"))
-        text = iniTextSectionExists(text, kDefaultSection) ? settingsMigrated(text) : settingsWithFirstRun(text, current);
+    if (settingsIsOlder(text))
+        text = settingsMigrated(text);
+    else if (!iniTextKeyExists(text, kRegistrationSection, "Version"))
+        text = settingsWithFirstRun(text, current);
     return iniTextChange(text, {kRegistrationSection, "Version", version});
 }
 
@@ -357,10 +359,12 @@ TestSettingsLoad settingsLoadTest(std::string_view text, const TestSettings& cur
     }
     s.BinaryDisplay = readNumber(text, kDefaultSection, "BinaryDisplay", s.BinaryDisplay);
     if (s.BinaryDisplay != 0) {
-        long long bytes = roundHalfEven(numberRead(iniTextRead(text, kDefaultSection, "PacketSize(KB)", "1024")) * 1024.0);
+        long long bytes =
+            roundHalfEven(numberRead(iniTextRead(text, kDefaultSection, "PacketSize(KB)", "1024")) * 1024.0);
         s.PacketSize = bytes < 1024 ? 1024 : bytes > kPacketSizeMax ? kPacketSizeMax : bytes;
     } else {
-        long long bytes = roundHalfEven(numberRead(iniTextRead(text, kDefaultSection, "PacketSize(KB)", "1000")) * 1000.0);
+        long long bytes =
+            roundHalfEven(numberRead(iniTextRead(text, kDefaultSection, "PacketSize(KB)", "1000")) * 1000.0);
         s.PacketSize = bytes < 1000 ? 1000 : bytes > 9000000000LL ? 9000000000LL : bytes;
     }
     s.Packets = readNumber(text, kDefaultSection, "Packets", s.Packets);
@@ -382,7 +386,8 @@ void settingsLoadEmail(std::string_view text, EmailSettings& e, int binaryDispla
     e.EmailMode = readNumber(text, kEmailSection, "Notifications", e.EmailMode);
     if (binaryDisplay == 0 || binaryDisplay == 1) {
         double unit = binaryDisplay == 0 ? 1000.0 : 1024.0;
-        e.AlertThreshold = heldToInt(roundHalfEven(numberRead(iniTextRead(text, kEmailSection, "Alert(Kb)", "1")) * unit));
+        e.AlertThreshold =
+            heldToInt(roundHalfEven(numberRead(iniTextRead(text, kEmailSection, "Alert(Kb)", "1")) * unit));
     }
     e.Server = iniTextRead(text, kEmailSection, "Server", "");
     e.Port = numberReadInt(iniTextRead(text, kEmailSection, "Port", "25"));

@@ -422,7 +422,8 @@ class EmailProgramTests(unittest.TestCase):
         first = self.box.count()
         with self.box.lock:
             tried_before = len(self.box.tried)
-        clients = {name: Client(settings(self.port, stored=value), ["/D3", options(1)]) for name, value in forms.items()}
+        clients = {name: Client(settings(self.port, stored=value), ["/D3", options(1)])
+                   for name, value in forms.items()}
         codes = {name: client.wait() for name, client in clients.items()}
         self.assertEqual(codes, dict((name, 0 if name == "whole" else COMM_ERROR) for name in forms))
         with self.box.lock:

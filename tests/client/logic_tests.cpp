@@ -236,7 +236,8 @@ TEST(Password, StoredProtectedAndReadBack)
 TEST(Password, DamagedValuesReadAsNothingOldOnesAsWritten)
 {
     const std::string key = "40721";
-    for (const std::string& password : {std::string("tw-pass"), std::string("sixteen chars ok"), std::string(100, 'w')}) {
+    for (const std::string& password :
+         {std::string("tw-pass"), std::string("sixteen chars ok"), std::string(100, 'w')}) {
         const std::string v = passwordToSetting(password, key);
         SCOPED_TRACE(std::to_string(v.size() / 2) + " bytes");
         ASSERT_EQ(passwordFromSetting(v, key), password);
@@ -272,8 +273,9 @@ TEST(Password, DamagedValuesReadAsNothingOldOnesAsWritten)
                                    std::string("p\xE4ss w\xF6rd\t1\r\n2")})
         EXPECT_EQ(passwordFromSetting(passwordScramble(old, key), key), old) << old;
     // Only their shape: upper-case digits, two to a byte, and text once unscrambled.
-    for (const std::string& other : {std::string("5G"), std::string("415"), std::string("4156574754a6"),
-                                     passwordScramble(std::string("a\x01z"), key), passwordScramble(std::string(1, '\0'), key)})
+    for (const std::string& other :
+         {std::string("5G"), std::string("415"), std::string("4156574754a6"),
+          passwordScramble(std::string("a\x01z"), key), passwordScramble(std::string(1, '\0'), key)})
         EXPECT_EQ(passwordFromSetting(other, key), "") << other;
 }
 
