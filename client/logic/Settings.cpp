@@ -130,8 +130,9 @@ constexpr std::size_t kProtectedShortest = 100;
 bool isProtectedForm(const std::string& blob)
 {
     const std::string& header = protectedBlobHeader();
-    // A blob cut short keeps what it has of the header; the header's first two
-    // bytes would be the scramble of two digits that only the key gives.
+    // A blob cut short keeps what it has of the header. An old value that is
+    // all of it a start of the header would be the scramble of a password of
+    // just those characters (digits the key gives, then letters above 127).
     const std::size_t begins = std::min(blob.size(), header.size());
     if (begins >= 2 && blob.compare(0, begins, header, 0, begins) == 0)
         return true;
