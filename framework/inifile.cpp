@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -233,7 +234,17 @@ bool fileReplaceWhole(const std::string& path, const std::string& content)
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (target == INVALID_HANDLE_VALUE)
         return false;
+    // Nor may another program hold a lock on any part of it: the replace
+    // would be refused, and the refusal would not say why.
+    const BOOL unlocked = LockFile(target, 0, 0, MAXDWORD, MAXDWORD);
+    const DWORD lockError = unlocked ? 0 : GetLastError();
+    if (unlocked)
+        UnlockFile(target, 0, 0, MAXDWORD, MAXDWORD);
     CloseHandle(target);
+    if (lockError == ERROR_LOCK_VIOLATION) {
+        SetLastError(lockError);
+        return false;
+    }
     const std::string copy = path + ".new";
     HANDLE f = CreateFileA(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE)
@@ -290,17 +301,29 @@ std::string iniRead(const std::string& file, const std::string& section, const s
     return fileReadAll(file, text) ? iniTextRead(text, section, key, defaultValue) : defaultValue;
 }
 
-int iniWriteAll(const std::string& file, const std::vector<IniChange>& changes, const std::vector<IniChange>& ensured)
+int iniRewrite(const std::string& file, const std::function<std::string(std::string)>& change)
 {
     std::string text;
-    if (!fileReadAll(file, text))
+    if (!fileReadAll(file, text)) {
+        // Only a file that is not there is known to be empty: one that could
+        // not be read would be replaced by the changes alone.
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) {
+            SetLastError(error ? error : ERROR_READ_FAULT);
+            return 0;
+        }
         text.clear();
-    for (const IniChange& c : changes)
-        text = iniTextChange(text, c);
-    for (const IniChange& c : ensured)
-        if (!iniTextKeyExists(text, c.section, c.key))
+    }
+    return fileReplaceWhole(file, change(std::move(text))) ? 1 : 0;
+}
+
+int iniWriteAll(const std::string& file, const std::vector<IniChange>& changes)
+{
+    return iniRewrite(file, [&](std::string text) {
+        for (const IniChange& c : changes)
             text = iniTextChange(text, c);
-    return fileReplaceWhole(file, text) ? 1 : 0;
+        return text;
+    });
 }
 
 int iniWrite(const std::string& file, const std::string& section, const std::string& key, const std::string& value)

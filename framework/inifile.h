@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,10 +29,14 @@ struct IniChange {
     std::string key;
     std::optional<std::string> value;
 };
-// The changes in order, then each of `ensured` whose key the file does not
-// hold yet, in one replacement of the file; 0 when it could not be written.
-int iniWriteAll(const std::string& file, const std::vector<IniChange>& changes,
-                const std::vector<IniChange>& ensured = {});
+// The changes in order, in one replacement of the file; 0 when it could not
+// be written.
+int iniWriteAll(const std::string& file, const std::vector<IniChange>& changes);
+// The file's text as `change` makes it, in one replacement of the file. A
+// file that is not there counts as empty; one that cannot be read stops the
+// write and is left as it is. 0 when the file was not written (GetLastError
+// then tells why).
+int iniRewrite(const std::string& file, const std::function<std::string(std::string)>& change);
 std::string iniSectionNames(const std::string& file);
 int iniSectionExists(const std::string& file, const std::string& section);
 int iniKeyExists(const std::string& file, const std::string& section, const std::string& key);
@@ -53,8 +58,9 @@ bool iniTextKeyExists(std::string_view text, std::string_view section, std::stri
 
 bool fileExists(const std::string& path);
 // Writes the content to a copy beside the file and then puts the copy in the
-// file's place; false, with the file untouched, when the copy cannot be
-// written in full (GetLastError then tells why).
+// file's place; false, with the file untouched, when the file could not take
+// a write in place (held, or a part of it locked, by another program) or the
+// copy cannot be written in full (GetLastError then tells why).
 bool fileReplaceWhole(const std::string& path, const std::string& content);
 // The whole file; false when it cannot be opened or a read fails part-way
 // (GetLastError then tells why). A file of more than `most` bytes is read

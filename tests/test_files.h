@@ -31,14 +31,30 @@ inline std::string readFile(const std::string& path)
     return s;
 }
 
-// Fills a small disk with one file for as long as the object lives.
+// Fills a small disk with one file for as long as the object lives, all but
+// `leaveFree` bytes of it (in whole pages of the disk).
 class FullDisk {
 public:
-    explicit FullDisk(const std::string& disk) : path_(disk + (disk.back() == '\\' ? "" : "\\") + "fill.dat")
+    explicit FullDisk(const std::string& disk, DWORD leaveFree = 0)
+        : path_(disk + (disk.back() == '\\' ? "" : "\\") + "fill.dat")
     {
+        // The room to leave is taken first and given back at the end.
+        const std::string spare = path_ + ".spare";
+        if (leaveFree > 0) {
+            HANDLE s =
+                CreateFileA(spare.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            DWORD written = 0;
+            const std::string room(leaveFree, 'r');
+            if (s != INVALID_HANDLE_VALUE) {
+                WriteFile(s, room.data(), leaveFree, &written, nullptr);
+                CloseHandle(s);
+            }
+        }
         HANDLE f = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (f == INVALID_HANDLE_VALUE)
+        if (f == INVALID_HANDLE_VALUE) {
+            DeleteFileA(spare.c_str());
             return;
+        }
         // Big pieces first, then ever smaller ones for the last bytes.
         const std::string block(64 * 1024, 'x');
         for (DWORD piece = 64 * 1024; piece >= 1; piece /= 8) {
@@ -47,6 +63,7 @@ public:
                 ;
         }
         CloseHandle(f);
+        DeleteFileA(spare.c_str());
     }
     ~FullDisk() { DeleteFileA(path_.c_str()); }
     FullDisk(const FullDisk&) = delete;

@@ -20,9 +20,9 @@ std::string settingsVersionText;
 
 namespace {
 
-int readNumber(const std::string& file, const char* section, const char* key, int current)
+int readNumber(std::string_view text, const char* section, const char* key, int current)
 {
-    return numberReadInt(iniRead(file, section, key, std::to_string(current)));
+    return numberReadInt(iniTextRead(text, section, key, std::to_string(current)));
 }
 
 std::string hexText(const unsigned char* bytes, std::size_t n)
@@ -59,6 +59,16 @@ int hexPieceValue(std::string_view piece)
         v = v * 16 + d;
     }
     return v;
+}
+
+// The bytes of a text of hex digits, two to a byte (an even number of digits).
+std::string hexBytes(std::string_view hex)
+{
+    std::string bytes;
+    bytes.reserve(hex.size() / 2);
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(hexDigit(hex[i]) * 16 + hexDigit(hex[i + 1]));
+    return bytes;
 }
 
 std::string keyedXor(std::string bytes, const std::string& key)
@@ -112,17 +122,39 @@ bool endsAsProtected(const std::string& blob)
 }
 
 // A protected value, whole or changed, is told apart from the old scramble
-// (as many bytes as the password has characters) by its length, which the
-// system's blobs never bring below 100 bytes, and by its header or the
-// structure of its end: one changed byte can spoil one of the two, never both.
+// by its header and by the structure of its end; one changed byte can spoil
+// one of the two, never both. The end is looked at only from this length on:
+// the system's blobs are longer still.
 constexpr std::size_t kProtectedShortest = 100;
 
 bool isProtectedForm(const std::string& blob)
 {
-    if (blob.size() < kProtectedShortest)
-        return false;
     const std::string& header = protectedBlobHeader();
-    return (!header.empty() && blob.compare(0, header.size(), header) == 0) || endsAsProtected(blob);
+    // A blob cut short keeps what it has of the header. An old value that is
+    // all of it a start of the header would be the scramble of a password of
+    // just those characters (digits the key gives, then letters above 127).
+    const std::size_t begins = std::min(blob.size(), header.size());
+    if (begins >= 2 && blob.compare(0, begins, header, 0, begins) == 0)
+        return true;
+    return blob.size() >= kProtectedShortest && endsAsProtected(blob);
+}
+
+// The shape of what the old scrambler wrote for a password typed into the
+// dialog: two upper-case hex digits a byte, which unscramble to text as an
+// edit control holds it (no NUL, no control character but tab and line
+// breaks). The bytes of a protected blob, or of a damaged one, unscramble to
+// such text only by a chance far below one in a hundred thousand.
+bool isOldScrambleShape(const std::string& stored, const std::string& key)
+{
+    if (stored.empty() || stored.size() % 2 != 0)
+        return false;
+    for (char c : stored)
+        if (!(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'F'))
+            return false;
+    for (unsigned char c : keyedXor(hexBytes(stored), key))
+        if ((c < 32 && c != '\t' && c != '\r' && c != '\n') || c == 127)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -173,10 +205,18 @@ bool settingsWrite(const std::vector<IniChange>& changes)
 {
     // Only a file that start-up found current (and so writable) is current
     // still; an older one written in a command-line mode waits for its migration.
-    std::vector<IniChange> version;
-    if (settingsWritable && !settingsVersionText.empty())
-        version.push_back({kRegistrationSection, "Version", settingsVersionText});
-    return iniWriteAll(settingsFilePath, changes, version) != 0;
+    const bool current = settingsWritable && !settingsVersionText.empty();
+    return iniRewrite(settingsFilePath, [&](std::string text) {
+        // An older file whose upgrade at start-up could not be written gets it
+        // now, before its version would make it current without it.
+        if (current && settingsIsOlder(text))
+            text = settingsMigrated(text);
+        for (const IniChange& c : changes)
+            text = iniTextChange(text, c);
+        if (current && !iniTextKeyExists(text, kRegistrationSection, "Version"))
+            text = iniTextChange(text, {kRegistrationSection, "Version", settingsVersionText});
+        return text;
+    }) != 0;
 }
 
 std::string settingsNotWrittenText(const std::string& settingsPath, DWORD systemCode)
@@ -189,45 +229,51 @@ std::string settingsNotWrittenText(const std::string& settingsPath, DWORD system
            ") " + systemErrorText(systemCode);
 }
 
+void settingsTellNotWritten(DWORD systemCode)
+{
+    msgBox(settingsNotWrittenText(settingsFilePath, systemCode), kSettingsNotWritableCaption);
+}
+
 bool settingsWriteOrTell(const std::vector<IniChange>& changes)
 {
     if (settingsWrite(changes))
         return true;
-    msgBox(settingsNotWrittenText(settingsFilePath, GetLastError()), kSettingsNotWritableCaption);
+    settingsTellNotWritten(GetLastError());
     return false;
 }
 
-void settingsMigrate(const std::string& file)
+bool settingsIsOlder(std::string_view text)
 {
-    if (iniKeyExists(file, kDefaultSection, "PacketSize(MB)")) {
-        long long kb = roundHalfEven(1000.0 * numberRead(iniRead(file, kDefaultSection, "PacketSize(MB)", "1")));
-        iniWrite(file, kDefaultSection, "PacketSize(KB)", std::to_string(kb));
-        iniDeleteKey(file, kDefaultSection, "PacketSize(MB)");
+    return !iniTextKeyExists(text, kRegistrationSection, "Version") && iniTextSectionExists(text, kDefaultSection);
+}
+
+std::string settingsMigrated(std::string text)
+{
+    if (iniTextKeyExists(text, kDefaultSection, "PacketSize(MB)")) {
+        long long kb = roundHalfEven(1000.0 * numberRead(iniTextRead(text, kDefaultSection, "PacketSize(MB)", "1")));
+        text = iniTextChange(text, {kDefaultSection, "PacketSize(KB)", std::to_string(kb)});
+        text = iniTextChange(text, {kDefaultSection, "PacketSize(MB)", std::nullopt});
     }
     for (const char* old : {"ReportedProcSpeed", "Delete_File"})
-        if (iniKeyExists(file, kDefaultSection, old))
-            iniDeleteKey(file, kDefaultSection, old);
-    int n = numberReadInt(iniRead(file, kDefaultSection, "DisplaySpeed", "0"));
-    iniWrite(file, kDefaultSection, "DisplaySpeed", std::to_string(n < 2 ? n + 1LL : n + 2LL));
+        text = iniTextChange(text, {kDefaultSection, old, std::nullopt});
+    int n = numberReadInt(iniTextRead(text, kDefaultSection, "DisplaySpeed", "0"));
+    text = iniTextChange(text, {kDefaultSection, "DisplaySpeed", std::to_string(n < 2 ? n + 1LL : n + 2LL)});
 
-    std::string names = iniSectionNames(file);
+    const std::string names = iniTextSectionNames(text);
     std::size_t start = 0;
     while (start <= names.size()) {
         std::size_t end = names.find("\r\n", start);
         std::string name = names.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!name.empty() && !settingsSectionKept(name))
-            iniDeleteSection(file, name);
+            text = iniTextDeleteSection(text, name);
         if (end == std::string::npos)
             break;
         start = end + 2;
     }
-
-    std::string text;
-    if (fileReadAll(file, text))
-        fileReplaceWhole(file, settingsWithoutEmptyLines(text));
+    return settingsWithoutEmptyLines(text);
 }
 
-void settingsWriteFirstRun(const std::string& file, const TestSettings& s)
+std::string settingsWithFirstRun(std::string text, const TestSettings& s)
 {
     const std::pair<const char*, std::string> values[] = {
         {"Delete Test File", std::to_string(s.DeleteTestFile)},
@@ -245,18 +291,42 @@ void settingsWriteFirstRun(const std::string& file, const TestSettings& s)
         {"WaitTime", std::to_string(s.WaitTime)},
     };
     for (const auto& [key, value] : values)
-        iniWrite(file, kDefaultSection, key, value);
+        text = iniTextChange(text, {kDefaultSection, key, value});
+    return text;
 }
 
-void settingsVersionUpdate(const std::string& file, const TestSettings& current, const std::string& version)
+std::string settingsUpgraded(std::string text, const TestSettings& current, const std::string& version)
 {
-    if (!iniKeyExists(file, kRegistrationSection, "Version")) {
-        if (iniSectionExists(file, kDefaultSection))
-            settingsMigrate(file);
-        else
-            settingsWriteFirstRun(file, current);
+    if (settingsIsOlder(text))
+        text = settingsMigrated(text);
+    else if (!iniTextKeyExists(text, kRegistrationSection, "Version"))
+        text = settingsWithFirstRun(text, current);
+    return iniTextChange(text, {kRegistrationSection, "Version", version});
+}
+
+std::string settingsFileText(const std::string& file)
+{
+    std::string text;
+    return fileReadAll(file, text) ? text : std::string();
+}
+
+std::string settingsVersionUpdate(const std::string& file, const TestSettings& current, const std::string& version)
+{
+    std::string text;
+    if (!fileReadAll(file, text)) {
+        // Not known to be empty: nothing is written, and it is tried again at the next start.
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) {
+            settingsTellNotWritten(error);
+            return "";
+        }
     }
-    iniWrite(file, kRegistrationSection, "Version", version);
+    // The whole upgrade in one replacement, so that no step of it is kept
+    // without the others, nor applied twice at the next start.
+    std::string upgraded = settingsUpgraded(text, current, version);
+    if (upgraded != text && !fileReplaceWhole(file, upgraded))
+        settingsTellNotWritten(GetLastError());
+    return upgraded;
 }
 
 TestSettings settingsBounded(const TestSettings& loaded)
@@ -275,55 +345,58 @@ TestSettings settingsBounded(const TestSettings& loaded)
     return s;
 }
 
-TestSettingsLoad settingsLoadTest(const std::string& file, const TestSettings& current)
+TestSettingsLoad settingsLoadTest(std::string_view text, const TestSettings& current)
 {
     TestSettingsLoad r;
     TestSettings& s = r.settings;
     s = current;
-    r.targets.push_back(iniRead(file, kDefaultSection, "TestFolder", ""));
+    r.targets.push_back(iniTextRead(text, kDefaultSection, "TestFolder", ""));
     for (int d = 1; d <= 9; ++d) {
         std::string key = "TestFolder";
         key += std::to_string(d);
-        std::string t = iniRead(file, kDefaultSection, key, "");
+        std::string t = iniTextRead(text, kDefaultSection, key, "");
         if (!t.empty())
             r.targets.push_back(t);
     }
-    s.BinaryDisplay = readNumber(file, kDefaultSection, "BinaryDisplay", s.BinaryDisplay);
+    s.BinaryDisplay = readNumber(text, kDefaultSection, "BinaryDisplay", s.BinaryDisplay);
     if (s.BinaryDisplay != 0) {
-        long long bytes = roundHalfEven(numberRead(iniRead(file, kDefaultSection, "PacketSize(KB)", "1024")) * 1024.0);
+        long long bytes =
+            roundHalfEven(numberRead(iniTextRead(text, kDefaultSection, "PacketSize(KB)", "1024")) * 1024.0);
         s.PacketSize = bytes < 1024 ? 1024 : bytes > kPacketSizeMax ? kPacketSizeMax : bytes;
     } else {
-        long long bytes = roundHalfEven(numberRead(iniRead(file, kDefaultSection, "PacketSize(KB)", "1000")) * 1000.0);
+        long long bytes =
+            roundHalfEven(numberRead(iniTextRead(text, kDefaultSection, "PacketSize(KB)", "1000")) * 1000.0);
         s.PacketSize = bytes < 1000 ? 1000 : bytes > 9000000000LL ? 9000000000LL : bytes;
     }
-    s.Packets = readNumber(file, kDefaultSection, "Packets", s.Packets);
-    s.DeleteTestFile = readNumber(file, kDefaultSection, "Delete Test File", s.DeleteTestFile);
-    r.displaySpeed = numberReadInt(iniRead(file, kDefaultSection, "DisplaySpeed", "1"));
-    s.PrinterTips = readNumber(file, kDefaultSection, "PrinterTips", s.PrinterTips);
-    s.SimTests = readNumber(file, kDefaultSection, "SimTests", s.SimTests);
-    s.ContTests = readNumber(file, kDefaultSection, "ContTests", s.ContTests);
-    s.DiskCache = readNumber(file, kDefaultSection, "DiskCache", s.DiskCache);
-    s.UpdateCheck = readNumber(file, kDefaultSection, "UpdateCheck", s.UpdateCheck);
-    s.WaitTime = readNumber(file, kDefaultSection, "WaitTime", s.WaitTime);
-    s.LogFile = readNumber(file, kDefaultSection, "LogFile", s.LogFile);
+    s.Packets = readNumber(text, kDefaultSection, "Packets", s.Packets);
+    s.DeleteTestFile = readNumber(text, kDefaultSection, "Delete Test File", s.DeleteTestFile);
+    r.displaySpeed = numberReadInt(iniTextRead(text, kDefaultSection, "DisplaySpeed", "1"));
+    s.PrinterTips = readNumber(text, kDefaultSection, "PrinterTips", s.PrinterTips);
+    s.SimTests = readNumber(text, kDefaultSection, "SimTests", s.SimTests);
+    s.ContTests = readNumber(text, kDefaultSection, "ContTests", s.ContTests);
+    s.DiskCache = readNumber(text, kDefaultSection, "DiskCache", s.DiskCache);
+    s.UpdateCheck = readNumber(text, kDefaultSection, "UpdateCheck", s.UpdateCheck);
+    s.WaitTime = readNumber(text, kDefaultSection, "WaitTime", s.WaitTime);
+    s.LogFile = readNumber(text, kDefaultSection, "LogFile", s.LogFile);
     s = settingsBounded(s);
     return r;
 }
 
-void settingsLoadEmail(const std::string& file, EmailSettings& e, int binaryDisplay, const std::string& key)
+void settingsLoadEmail(std::string_view text, EmailSettings& e, int binaryDisplay, const std::string& key)
 {
-    e.EmailMode = readNumber(file, kEmailSection, "Notifications", e.EmailMode);
+    e.EmailMode = readNumber(text, kEmailSection, "Notifications", e.EmailMode);
     if (binaryDisplay == 0 || binaryDisplay == 1) {
         double unit = binaryDisplay == 0 ? 1000.0 : 1024.0;
-        e.AlertThreshold = heldToInt(roundHalfEven(numberRead(iniRead(file, kEmailSection, "Alert(Kb)", "1")) * unit));
+        e.AlertThreshold =
+            heldToInt(roundHalfEven(numberRead(iniTextRead(text, kEmailSection, "Alert(Kb)", "1")) * unit));
     }
-    e.Server = iniRead(file, kEmailSection, "Server", "");
-    e.Port = numberReadInt(iniRead(file, kEmailSection, "Port", "25"));
-    e.From = iniRead(file, kEmailSection, "From", "");
-    e.To = iniRead(file, kEmailSection, "To", "");
-    e.Authenticate = numberReadInt(iniRead(file, kEmailSection, "Authenticate", "0"));
-    e.User = iniRead(file, kEmailSection, "User", "");
-    e.Password = passwordFromSetting(iniRead(file, kEmailSection, "Password", e.Password), key);
+    e.Server = iniTextRead(text, kEmailSection, "Server", "");
+    e.Port = numberReadInt(iniTextRead(text, kEmailSection, "Port", "25"));
+    e.From = iniTextRead(text, kEmailSection, "From", "");
+    e.To = iniTextRead(text, kEmailSection, "To", "");
+    e.Authenticate = numberReadInt(iniTextRead(text, kEmailSection, "Authenticate", "0"));
+    e.User = iniTextRead(text, kEmailSection, "User", "");
+    e.Password = passwordFromSetting(iniTextRead(text, kEmailSection, "Password", e.Password), key);
 }
 
 std::string passwordScramble(const std::string& text, const std::string& key)
@@ -359,15 +432,11 @@ std::string passwordToSetting(const std::string& plain, const std::string& key)
 
 std::string passwordFromSetting(const std::string& stored, const std::string& key)
 {
-    if (stored.empty())
-        return "";
-    bool hex = stored.size() % 2 == 0;
+    bool hex = !stored.empty() && stored.size() % 2 == 0;
     for (char c : stored)
         hex = hex && hexDigit(c) >= 0;
+    std::string blob = hex ? hexBytes(stored) : std::string();
     if (hex) {
-        std::string blob;
-        for (std::size_t i = 0; i < stored.size(); i += 2)
-            blob += static_cast<char>(hexDigit(stored[i]) * 16 + hexDigit(stored[i + 1]));
         DATA_BLOB in{static_cast<DWORD>(blob.size()), reinterpret_cast<BYTE*>(blob.data())};
         DATA_BLOB out{};
         if (CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
@@ -375,9 +444,11 @@ std::string passwordFromSetting(const std::string& stored, const std::string& ke
             LocalFree(out.pbData);
             return plain;
         }
-        // A protected value that does not open (changed, or another user's) is no password.
-        if (isProtectedForm(blob))
-            return "";
     }
+    // Whatever else does not open (changed, cut, added to, or another user's)
+    // is no password: the old unscrambling makes some password of any text,
+    // and that would go to the mail server.
+    if ((hex && isProtectedForm(blob)) || !isOldScrambleShape(stored, key))
+        return "";
     return passwordUnscramble(stored, key);
 }

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct TestSettings {
@@ -76,21 +77,34 @@ int settingsWritableTest(const std::string& settingsPath);
 // A write of the running program's settings into settingsFilePath, which
 // also gives the file its "Version" when it has none (a file deleted while
 // the program runs would otherwise be taken for an old one at the next
-// start); false when the file could not be written, and then it is unchanged.
+// start), after the migration of an older file that start-up could not
+// write; false when the file could not be written, and then it is unchanged.
 bool settingsWrite(const std::vector<IniChange>& changes);
 // The same, telling the user why in the not-writable box's caption when the write fails.
 bool settingsWriteOrTell(const std::vector<IniChange>& changes);
+// That box for a write of settingsFilePath that failed with the system's code.
+void settingsTellNotWritten(DWORD systemCode);
 
-// The version key: migration of an older file, or the first-run values; then "Version".
-void settingsVersionUpdate(const std::string& file, const TestSettings& current, const std::string& version);
-void settingsMigrate(const std::string& file);
-void settingsWriteFirstRun(const std::string& file, const TestSettings& current);
+// The version step of a graphical start: the file's text upgraded (the
+// migration of an older file, or the first-run values; then "Version"),
+// put in the file's place in one replacement. When that cannot be done the
+// box tells why and the file stays as it was, to be upgraded at the next
+// start; the program runs on the text returned either way ("" when the file
+// could not be read).
+std::string settingsVersionUpdate(const std::string& file, const TestSettings& current, const std::string& version);
+std::string settingsUpgraded(std::string text, const TestSettings& current, const std::string& version);
+// An older file: no "Version", and a "Default Settings" section.
+bool settingsIsOlder(std::string_view text);
+std::string settingsMigrated(std::string text);
+std::string settingsWithFirstRun(std::string text, const TestSettings& current);
 // The text without its empty lines: CR ends a line (a following LF is
 // skipped), each kept line gets CR LF and the text one more CR LF.
 std::string settingsWithoutEmptyLines(const std::string& text);
 // Whether a section survives the migration: the three names the program
 // keeps, compared without regard to case or surrounding blanks.
 bool settingsSectionKept(const std::string& name);
+// The file's text; "" when it cannot be read.
+std::string settingsFileText(const std::string& file);
 
 // What the file holds for the main window besides TestSettings.
 struct TestSettingsLoad {
@@ -98,10 +112,11 @@ struct TestSettingsLoad {
     std::vector<std::string> targets;  // item 0 is the current target, even when empty
     int displaySpeed = 1;              // index of the units box
 };
-TestSettingsLoad settingsLoadTest(const std::string& file, const TestSettings& current);
+// The loads read a settings text (settingsFileText, or what start-up upgraded).
+TestSettingsLoad settingsLoadTest(std::string_view text, const TestSettings& current);
 // Values out of the range the test run can handle fall back to their defaults.
 TestSettings settingsBounded(const TestSettings& loaded);
-void settingsLoadEmail(const std::string& file, EmailSettings& email, int binaryDisplay, const std::string& key);
+void settingsLoadEmail(std::string_view text, EmailSettings& email, int binaryDisplay, const std::string& key);
 
 // The old scrambler of the stored password: XOR with the key, upper-case hex.
 std::string passwordScramble(const std::string& text, const std::string& key);
@@ -109,6 +124,7 @@ std::string passwordUnscramble(const std::string& text, const std::string& key);
 // The stored form of a password: the current user's data protection as
 // upper-case hex (the old scramble only where protection is unavailable).
 std::string passwordToSetting(const std::string& plain, const std::string& key);
-// Reads either stored form back; a protected value that does not open
-// (changed, or another user's) reads as no password.
+// Reads either stored form back. Only a value of the old scramble's own
+// shape is unscrambled; anything else that does not open (a protected value
+// changed, cut, added to, or another user's) reads as no password.
 std::string passwordFromSetting(const std::string& stored, const std::string& key);

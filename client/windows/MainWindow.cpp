@@ -211,9 +211,9 @@ void mainFormSelectUnit(int index)
     comboSetCurSel(mainUnitsBox, index >= 0 && index < static_cast<int>(std::size(unitItemTexts)) ? index : -1);
 }
 
-void mainFormLoadTestSettings()
+void mainFormLoadTestSettings(const std::string& settings)
 {
-    TestSettingsLoad load = settingsLoadTest(settingsFilePath, testSettings);
+    TestSettingsLoad load = settingsLoadTest(settings, testSettings);
     testSettings = load.settings;
     for (const std::string& target : load.targets)
         comboAddItem(mainTargetBox, target);
@@ -475,15 +475,19 @@ LRESULT mainFormOnCreate(HWND window, INT_PTR)
     logNotes = detected.notes;
     commandLineText = detected.optionList;
 
+    // What the settings are loaded from: an upgrade that could not be
+    // written still runs, from memory.
+    std::string settings;
     if (displayMode == displayModeGraphical) {
         settingsWritable = settingsWritableTest(settingsFilePath);
-        if (settingsWritable)
-            settingsVersionUpdate(settingsFilePath, testSettings, appVersionDots());
-        mainFormLoadTestSettings();
+        settings = settingsWritable ? settingsVersionUpdate(settingsFilePath, testSettings, appVersionDots())
+                                    : settingsFileText(settingsFilePath);
+        mainFormLoadTestSettings(settings);
     } else {
         settingsWritable = 0;
+        settings = settingsFileText(settingsFilePath);
     }
-    settingsLoadEmail(settingsFilePath, emailSettings, testSettings.BinaryDisplay, passwordScrambleKey);
+    settingsLoadEmail(settings, emailSettings, testSettings.BinaryDisplay, passwordScrambleKey);
     mainRebar = GetDlgItem(window, IDC_MAIN_REBAR);
 
     if (testSettings.SimTests == 1)

@@ -516,12 +516,8 @@ TEST(ConfigDialog, OkKeepsTheVersionAndNeverCutsTheFile)
 
     const std::string disk = "Z:\\tmp\\tw-small-disk\\";
     ASSERT_NE(GetFileAttributesA(disk.c_str()), INVALID_FILE_ATTRIBUTES) << "run the tests through scripts/test";
-    Install in;
-    in.dir = disk + "cfg_full\\";
-    removeTree(noSlash(in.dir));
-    ASSERT_TRUE(CreateDirectoryA(in.dir.c_str(), nullptr));
-    in.exe = in.dir + "Tarnwell.exe";
-    ASSERT_TRUE(CopyFileA(driverBinPath("Tarnwell.exe").c_str(), in.exe.c_str(), FALSE));
+    Install in = installIn(disk + "cfg_full\\");
+    ASSERT_NE(in.exe, "");
     const std::string before = settingsText({{"To", std::string(5000, 't')}, {"DisplaySpeed", "3"}});
     writeFile(in.ini(), before);
     {
@@ -542,6 +538,38 @@ TEST(ConfigDialog, OkKeepsTheVersionAndNeverCutsTheFile)
         EXPECT_EQ(driverWaitExit(r.p, kWait), 0);
     }
     removeTree(noSlash(in.dir));
+}
+
+// Another program holds a lock on the settings file, on all of it or for
+// its own reading: Ok says that a lock is in the way (not that the folder
+// cannot be written) and leaves the file as it was.
+TEST(ConfigDialog, OkOnALockedFileNamesTheLock)
+{
+    Install in = install("cfg_locked");
+    const std::string before = settingsText({{"Server", "mail.test"}, {"DisplaySpeed", "3"}});
+    writeFile(in.ini(), before);
+    Running r = startGraphical(in);
+    ASSERT_NE(r.main, nullptr);
+    for (DWORD lock : {DWORD{LOCKFILE_EXCLUSIVE_LOCK}, DWORD{0}}) {
+        SCOPED_TRACE(lock ? "locked whole" : "locked for reading only");
+        HANDLE holder = CreateFileA(in.ini().c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                    nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        OVERLAPPED at{};
+        ASSERT_TRUE(LockFileEx(holder, lock | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, 0, &at));
+        Dialog d = openConfig(r);
+        ASSERT_NE(d.window, nullptr);
+        ASSERT_TRUE(driverClick(d.g(IDC_GENERAL_BINARY)));
+        ASSERT_TRUE(driverClick(d.own(IDC_CONFIG_OK)));
+        EXPECT_EQ(takeBox(r.p, kSettingsNotWritableCaption), settingsNotWrittenText(in.ini(), ERROR_LOCK_VIOLATION));
+        ASSERT_TRUE(gone(d.window));
+        UnlockFileEx(holder, 0, MAXDWORD, 0, &at);
+        CloseHandle(holder);
+        EXPECT_EQ(readFile(in.ini()), before);
+    }
+    driverClose(r.main);
+    EXPECT_EQ(driverWaitExit(r.p, kWait), 0);
 }
 
 // /D1: the settings file is never written. A packet size of 1,001 bytes

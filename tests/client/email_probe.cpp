@@ -4,14 +4,25 @@
 //   email_probe SERVER PORT TIMEOUT_MS USER PASSWORD
 // Prints the result of the send, its Status and the milliseconds it took,
 // one to a line.
+//   email_probe --stored PASSWORD
+// Prints the password as the configuration dialog stores it for this user.
 #include "App.h"
 #include "Email.h"
+#include "Settings.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--stored") {
+        appInfo.instance = GetModuleHandleA(nullptr);
+        appInfoInit();
+        appInitGlobals();
+        std::printf("%s\n", passwordToSetting(argv[2], passwordScrambleKey).c_str());
+        return 0;
+    }
     if (argc != 6) {
         std::fprintf(stderr, "usage: email_probe SERVER PORT TIMEOUT_MS USER PASSWORD\n");
         return 2;

@@ -70,11 +70,15 @@ class Mailbox:
         self.lock = threading.Lock()
         self.messages = []
         self.logins = {}
+        self.tried = []  # every password a login was tried with
         self.refuse_next = None  # a reply that refuses the next message after it has come
 
     def authenticate(self, server, session, envelope, mechanism, auth_data):
         ok = isinstance(auth_data, LoginPassword) and auth_data.login == USER.encode() \
             and auth_data.password == PASSWORD.encode()
+        if isinstance(auth_data, LoginPassword):
+            with self.lock:
+                self.tried.append(auth_data.password)
         if ok:
             with self.lock:
                 self.logins[id(session)] = (mechanism, auth_data.login.decode(), auth_data.password.decode())
@@ -100,10 +104,12 @@ class Mailbox:
             return self.messages[index] if len(self.messages) > index else None
 
 
-def settings(port, password=PASSWORD, default_settings="", server="127.0.0.1"):
+def settings(port, password=PASSWORD, default_settings="", server="127.0.0.1", stored=None):
+    """The e-mail settings; the password scrambled, or `stored` as it stands."""
     return ("[Email Settings]\r\nNotifications=1\r\nAlert(Kb)=1\r\nServer=%s\r\nPort=%d\r\n"
             "From=%s\r\nTo=%s\r\nAuthenticate=1\r\nUser=%s\r\nPassword=%s\r\n" % (
-                server, port, SENDER, RECIPIENTS, USER, scrambled(password))) + default_settings
+                server, port, SENDER, RECIPIENTS, USER, scrambled(password) if stored is None else stored)) \
+        + default_settings
 
 
 def trusting_authority(folder):
@@ -424,6 +430,30 @@ class EmailProgramTests(unittest.TestCase):
                     finally:
                         client.close()
             self.assertEqual(peer.heard, [])
+
+    def test_a_damaged_password_is_never_sent(self):
+        """The password as this user's protection stores it, then damaged as
+        a copy or an edit damages it: unattended runs side by side. The whole
+        one logs in; each damaged one reads as no password, so the login is
+        tried with none and refused, never with the junk the old unscrambling
+        makes of any text."""
+        r = subprocess.run([WINE_LOADER, PROBE, "--stored", PASSWORD], capture_output=True, text=True, timeout=WAIT)
+        stored = r.stdout.strip()
+        self.assertRegex(stored, r"^([0-9A-F]{2}){100,}$", r.stderr)
+        forms = {"whole": stored, "last digit cut": stored[:-1], "ZZ after": stored + "ZZ", "0 before": "0" + stored,
+                 "' x' after": stored + " x", "cut to 99 bytes": stored[:198]}
+        first = self.box.count()
+        with self.box.lock:
+            tried_before = len(self.box.tried)
+        clients = {name: Client(settings(self.port, stored=value), ["/D3", options(1)])
+                   for name, value in forms.items()}
+        codes = {name: client.wait() for name, client in clients.items()}
+        self.assertEqual(codes, dict((name, 0 if name == "whole" else COMM_ERROR) for name in forms))
+        with self.box.lock:
+            tried = self.box.tried[tried_before:]
+        self.assertEqual(sorted(tried), [b""] * (len(forms) - 1) + [PASSWORD.encode()])
+        self.assertEqual(self.box.count(), first + 1)
+        self.check_envelope(self.box.message(first), RESULTS)
 
     def test_results_go_inside_tls_where_the_server_offers_it(self):
         first = self.box.count()

@@ -59,6 +59,20 @@ inline Install install(const std::string& name, const char* program = "Tarnwell.
     return in;
 }
 
+// The same in a folder of the caller's choice (on the small disk), made afresh;
+// an empty exe when the program could not be copied there.
+inline Install installIn(const std::string& dir)
+{
+    Install in;
+    in.dir = dir;
+    removeTree(noSlash(dir));
+    CreateDirectoryA(dir.c_str(), nullptr);
+    in.exe = dir + "Tarnwell.exe";
+    if (!CopyFileA(driverBinPath("Tarnwell.exe").c_str(), in.exe.c_str(), FALSE))
+        in.exe.clear();
+    return in;
+}
+
 inline DriverProcess start(const Install& in, const std::string& args = "")
 {
     return driverStart("\"" + in.exe + "\"" + (args.empty() ? "" : " " + args), in.dir);

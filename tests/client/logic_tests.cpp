@@ -226,9 +226,57 @@ TEST(Password, StoredProtectedAndReadBack)
     EXPECT_EQ(passwordFromSetting("415657475446", "12345"), "secret");
     for (const std::string& old : {std::string(99, 'o'), std::string(100, 'o'), std::string(300, 'Z')})
         EXPECT_EQ(passwordFromSetting(passwordScramble(old, "40721"), "40721"), old) << old.size();
-    EXPECT_EQ(passwordFromSetting("5G", "12345"), "7");
     EXPECT_EQ(passwordToSetting("", "40721"), "");
     EXPECT_EQ(passwordFromSetting("", "40721"), "");
+}
+
+// A protected value damaged as a copy, an edit or a cut file damages it
+// reads as no password, never as the junk the old unscrambling makes of any
+// text; only a value of the old scramble's own shape is unscrambled.
+TEST(Password, DamagedValuesReadAsNothingOldOnesAsWritten)
+{
+    const std::string key = "40721";
+    for (const std::string& password :
+         {std::string("tw-pass"), std::string("sixteen chars ok"), std::string(100, 'w')}) {
+        const std::string v = passwordToSetting(password, key);
+        SCOPED_TRACE(std::to_string(v.size() / 2) + " bytes");
+        ASSERT_EQ(passwordFromSetting(v, key), password);
+        // Neither its header nor the end that follows its encrypted data.
+        std::string noEnds = v.substr(0, v.size() - 40);
+        noEnds.replace(0, 40, 40, 'F');
+        const std::pair<const char*, std::string> damaged[] = {
+            {"last digit cut", v.substr(0, v.size() - 1)},
+            {"ZZ before", "ZZ" + v},
+            {"ZZ after", v + "ZZ"},
+            {"0 before", "0" + v},
+            {"0 after", v + "0"},
+            {"' x' before", " x" + v},
+            {"' x' before, read from the file", "x" + v},
+            {"' x' after", v + " x"},
+            {"cut to 99 bytes", v.substr(0, 198)},
+            {"cut to 50 bytes", v.substr(0, 100)},
+            {"cut to its header", v.substr(0, 40)},
+            {"cut to 5 bytes", v.substr(0, 10)},
+            {"cut to 2 bytes", v.substr(0, 4)},
+            {"header changed, end cut", noEnds},
+        };
+        for (const auto& [how, value] : damaged)
+            EXPECT_EQ(passwordFromSetting(value, key), "") << how;
+    }
+
+    // What older versions wrote: passwords of any length, the characters an
+    // edit control takes (tabs and line breaks pasted in, ANSI letters).
+    std::string printable;
+    for (char c = ' '; c <= '~'; ++c)
+        printable += c;
+    for (const std::string& old : {std::string("a"), std::string("tw-pass"), printable, std::string(300, 'Z'),
+                                   std::string("p\xE4ss w\xF6rd\t1\r\n2")})
+        EXPECT_EQ(passwordFromSetting(passwordScramble(old, key), key), old) << old;
+    // Only their shape: upper-case digits, two to a byte, and text once unscrambled.
+    for (const std::string& other :
+         {std::string("5G"), std::string("415"), std::string("4156574754a6"),
+          passwordScramble(std::string("a\x01z"), key), passwordScramble(std::string(1, '\0'), key)})
+        EXPECT_EQ(passwordFromSetting(other, key), "") << other;
 }
 
 TEST(Password, LoadedFromTheEmailSection)
@@ -238,7 +286,7 @@ TEST(Password, LoadedFromTheEmailSection)
                     "From=a@b\r\nTo=c@d\r\nAuthenticate=1\r\nUser=me\r\nPassword=" +
                         passwordToSetting("long enough to matter 0123456789", "40721") + "\r\n");
     EmailSettings e;
-    settingsLoadEmail(file, e, 1, "40721");
+    settingsLoadEmail(settingsFileText(file), e, 1, "40721");
     EXPECT_EQ(e.EmailMode, 3);
     EXPECT_EQ(e.AlertThreshold, 2560);
     EXPECT_EQ(e.Server, "127.0.0.1");
@@ -251,7 +299,7 @@ TEST(Password, LoadedFromTheEmailSection)
 
     writeFile(file, "[Email Settings]\r\nAlert(Kb)=99999999\r\nPassword=5351\r\n");
     EmailSettings old;
-    settingsLoadEmail(file, old, 0, "12345");
+    settingsLoadEmail(settingsFileText(file), old, 0, "12345");
     EXPECT_EQ(old.Password, "ab");
     EXPECT_EQ(old.AlertThreshold, 2147483647);  // held at the limit, never wrapped
     EXPECT_EQ(old.Port, 25);
@@ -282,7 +330,7 @@ TEST(SettingsFile, LoadBoundsHandEditedValues)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         writeFile(file, std::string("[Default Settings]\r\n") + c.body);
-        TestSettingsLoad load = settingsLoadTest(file, TestSettings{});
+        TestSettingsLoad load = settingsLoadTest(settingsFileText(file), TestSettings{});
         EXPECT_EQ(load.settings.Packets, c.packets);
         EXPECT_EQ(load.settings.ContTests, c.contTests);
         EXPECT_EQ(load.settings.WaitTime, c.waitTime);
@@ -297,7 +345,7 @@ TEST(SettingsFile, LoadReadsEveryKeyAndTheTargets)
                     "TestFolder3=\\\\host\\share\r\nPacketSize(KB)=64\r\nPackets=3\r\nDelete Test File=0\r\n"
                     "BinaryDisplay=0\r\nDisplaySpeed=7\r\nPrinterTips=0\r\nSimTests=1\r\nContTests=2\r\n"
                     "DiskCache=1\r\nUpdateCheck=1\r\nWaitTime=30\r\nLogFile=4\r\n");
-    TestSettingsLoad load = settingsLoadTest(file, TestSettings{});
+    TestSettingsLoad load = settingsLoadTest(settingsFileText(file), TestSettings{});
     EXPECT_EQ(load.targets, (std::vector<std::string>{"C:\\now", "C:\\one", "\\\\host\\share"}));
     EXPECT_EQ(load.displaySpeed, 7);
     const TestSettings& s = load.settings;
@@ -313,7 +361,7 @@ TEST(SettingsFile, LoadReadsEveryKeyAndTheTargets)
     EXPECT_EQ(s.LogFile, 4);
 
     // A missing file gives the defaults; the target box still gets one empty item.
-    TestSettingsLoad none = settingsLoadTest(file + ".missing", TestSettings{});
+    TestSettingsLoad none = settingsLoadTest(settingsFileText(file + ".missing"), TestSettings{});
     EXPECT_EQ(none.targets, (std::vector<std::string>{""}));
     EXPECT_EQ(none.settings.PacketSize, 1000000);
     EXPECT_EQ(none.displaySpeed, 1);
@@ -340,6 +388,44 @@ TEST(SettingsFile, MigrationKeepsSectionsWhateverTheirCase)
     EXPECT_TRUE(settingsSectionKept("Network Scan"));
     EXPECT_FALSE(settingsSectionKept("Email Settings"));
     EXPECT_FALSE(settingsSectionKept("Default Settings 2"));
+}
+
+const char* const kOlderFile =
+    "[Default Settings]\r\nTestFolder=C:\\OLD\r\n\r\nPacketSize(MB)=2\r\nDisplaySpeed=2\r\n"
+    "ReportedProcSpeed=1800\r\nDelete_File=0\r\nPackets=7\r\n\r\n[Email Settings]\r\nServer=127.0.0.1\r\n"
+    "[Network Scan]\r\nAA_Name=printer\r\n";
+const char* const kOlderFileUpgraded =
+    "[Default Settings]\r\nTestFolder=C:\\OLD\r\nDisplaySpeed=4\r\nPackets=7\r\nPacketSize(KB)=2000\r\n"
+    "[Network Scan]\r\nAA_Name=printer\r\n[Registration Information]\r\nVersion=3.5.0\r\n";
+
+// The upgrade is made whole in the text; on a text that has it, it changes nothing.
+TEST(SettingsFile, TheUpgradeIsOneTextAndAppliesOnce)
+{
+    const TestSettings defaults;
+    EXPECT_EQ(settingsUpgraded(kOlderFile, defaults, "3.5.0"), kOlderFileUpgraded);
+    EXPECT_EQ(settingsUpgraded(kOlderFileUpgraded, defaults, "3.5.0"), kOlderFileUpgraded);
+    const std::string firstRun = settingsUpgraded("", defaults, "3.5.0");
+    EXPECT_EQ(iniTextRead(firstRun, kDefaultSection, "PacketSize(KB)", ""), "1000");
+    EXPECT_EQ(iniTextRead(firstRun, kRegistrationSection, "Version", ""), "3.5.0");
+    EXPECT_EQ(settingsUpgraded(firstRun, defaults, "3.5.0"), firstRun);
+}
+
+// An older file that start-up could not upgrade is upgraded by the next
+// write, before the write's version makes it current.
+TEST(SettingsFile, AWriteUpgradesAnOlderFileFirst)
+{
+    const std::string file = testTempFolder("tw_later") + "TWL_Settings.ini";
+    writeFile(file, kOlderFile);
+    const std::string path = settingsFilePath, version = settingsVersionText;
+    const int writable = settingsWritable;
+    settingsFilePath = file;
+    settingsWritable = 1;
+    settingsVersionText = "3.5.0";
+    EXPECT_TRUE(settingsWrite({{kDefaultSection, "DisplaySpeed", "5"}}));
+    settingsFilePath = path;
+    settingsWritable = writable;
+    settingsVersionText = version;
+    EXPECT_EQ(readFile(file), iniTextChange(kOlderFileUpgraded, {kDefaultSection, "DisplaySpeed", "5"}));
 }
 
 TEST(SettingsFile, LocationRules)

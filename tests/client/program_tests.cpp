@@ -18,6 +18,8 @@ namespace {
 constexpr const char* kInvalidCaption = "Invalid Command Line Options";
 constexpr const char* kHelpClass = "FORM_TARNWELL_HELPTWL_CLASS:";
 constexpr DWORD kNoBoxWait = 5000;  // how long a box that does not come is waited for
+// The sandbox mounts a 4 MiB disk here, for the tests that fill it.
+constexpr const char* kSmallDisk = "Z:\\tmp\\tw-small-disk";
 
 std::string settingsFolder(const std::string& file) { return file.substr(0, file.rfind('\\') + 1); }
 
@@ -215,6 +217,70 @@ TEST(SettingsFixtures, StartUpFindsCreatesMigratesAndLoads)
 }
 
 // ---- command line ----------------------------------------------------------------
+
+// An older file on a disk with no room, or one page, left. The file is a
+// little short of a page: a step that adds to it needs a second page, one
+// that takes from it does not. Each start runs on the whole upgrade (the
+// packet size in its new key, the units renumbered once) and leaves the file
+// as it was, saying why, or upgraded whole; never a step of it, and never a
+// step twice.
+TEST(SettingsFixtures, AnUpgradeOnANearlyFullDiskIsWholeOrNotAtAll)
+{
+    const std::string disk = std::string(kSmallDisk) + "\\";
+    ASSERT_NE(GetFileAttributesA(disk.c_str()), INVALID_FILE_ATTRIBUTES) << "run the tests through scripts/test";
+    const std::string oldDefaults = "[Default Settings]\r\nPacketSize(MB)=2\r\nDisplaySpeed=2\r\nPackets=7\r\n";
+    std::string devices = "[Network Scan]\r\n00-11-22-33-44-55_Note=";
+    devices += std::string(4090 - oldDefaults.size() - devices.size() - 2, 'n') + "\r\n";
+    const std::string before = oldDefaults + devices;
+    ASSERT_EQ(before.size(), 4090u);
+    const std::string upgraded = "[Default Settings]\r\nDisplaySpeed=4\r\nPackets=7\r\nPacketSize(KB)=2000\r\n" +
+                                 devices + "[Registration Information]\r\nVersion=3.5.0\r\n";
+    for (DWORD room : {DWORD{0}, DWORD{4096}}) {
+        SCOPED_TRACE(std::to_string(room) + " bytes free");
+        Install in = installIn(disk + "upgrade\\");
+        ASSERT_NE(in.exe, "");
+        writeFile(in.ini(), before);
+        {
+            FullDisk full(disk, room);
+            for (int run = 1; run <= 2; ++run) {
+                SCOPED_TRACE("start " + std::to_string(run));
+                DriverProcess p = start(in);
+                HWND box = nullptr, form = nullptr;
+                ASSERT_TRUE(driverWaitFor(
+                    [&] {
+                        box = driverFindMessageBox(p.pid(), "Error writing to .ini file");
+                        form = driverFindWindow(p.pid(), kMainClass, "Tarnwell");
+                        return box || (form && driverIsVisible(form));
+                    },
+                    kWait));
+                if (box) {
+                    EXPECT_EQ(driverMessageBoxText(box), "The settings could not be written to '" + in.ini() +
+                                                             "'.\r\n\r\n(112) " + systemErrorText(ERROR_DISK_FULL));
+                    EXPECT_EQ(readFile(in.ini()), before);
+                    driverPressButton(box, IDOK);
+                    form = driverWaitWindow(p.pid(), kMainClass, "Tarnwell", kWait);
+                } else {
+                    EXPECT_EQ(readFile(in.ini()), upgraded);
+                }
+                ASSERT_NE(form, nullptr);
+                const Shown s = readMain(form);
+                EXPECT_EQ(s.packetSize, "2,000,000");
+                EXPECT_EQ(s.units, 4);
+                EXPECT_EQ(s.count, "7");
+                driverClose(form);
+                EXPECT_EQ(driverWaitExit(p, kWait), 0);
+                const std::string now = readFile(in.ini());
+                EXPECT_TRUE(now == before || now == upgraded) << now;
+                if (room == 0)
+                    EXPECT_EQ(now, before);
+            }
+        }
+        // With room, one start upgrades it whole.
+        graphicalRun(in);
+        EXPECT_EQ(readFile(in.ini()), upgraded);
+        removeTree(noSlash(in.dir));
+    }
+}
 
 TEST(CommandLine, InvalidListsShowEveryFailureThenTheHelp)
 {
@@ -530,12 +596,6 @@ TEST(FolderRuns, AFullDiskGivesAFailureRowNeverASpeed)
     EXPECT_EQ(rows[1][16], "Error Writing to Server...");
     EXPECT_EQ(rows[1][10] + rows[1][12] + rows[1][14] + rows[1][15], "");
 }
-
-namespace {
-
-constexpr const char* kSmallDisk = "Z:\\tmp\\tw-small-disk";
-
-} // namespace
 
 TEST(FolderRuns, AFullDiskWhileCreatingTheTestFilesLeavesNoneBehind)
 {

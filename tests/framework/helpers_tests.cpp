@@ -344,6 +344,49 @@ TEST_F(IniFiles, AFullDiskLeavesTheFileAsItWas)
     DeleteFileA(f.c_str());
 }
 
+// A file that another handle keeps from being read, or holds a lock on, is
+// not written: a write goes on only from what the file holds, and says why
+// it did not. A file that is not there is written new.
+TEST_F(IniFiles, AFileThatCannotBeReadOrIsLockedIsNotWritten)
+{
+    const std::string before = "[A]\r\nkept=1\r\n[B]\r\nother=2\r\n";
+    struct Case {
+        const char* name;
+        DWORD share;
+        DWORD lockFlags;  // LockFileEx's, or ~0 for no lock
+        DWORD error;
+    } cases[] = {
+        // Opened for writing by the other handle, not for reading: the replace alone would go through.
+        {"held from reading", FILE_SHARE_WRITE | FILE_SHARE_DELETE, ~DWORD{0}, ERROR_SHARING_VIOLATION},
+        {"locked whole", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, LOCKFILE_EXCLUSIVE_LOCK,
+         ERROR_LOCK_VIOLATION},
+        // Others may read it, none may write it.
+        {"locked for reading only", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, ERROR_LOCK_VIOLATION},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string f = write("held.ini", before);
+        HANDLE other = CreateFileA(f.c_str(), GENERIC_READ | GENERIC_WRITE, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(other, INVALID_HANDLE_VALUE);
+        OVERLAPPED at{};
+        if (c.lockFlags != ~DWORD{0}) {
+            ASSERT_TRUE(LockFileEx(other, c.lockFlags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1000, 0, &at));
+        }
+        SetLastError(0);
+        EXPECT_EQ(iniWrite(f, "A", "kept", "changed"), 0);
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_FALSE(fileExists(f + ".new"));
+        if (c.lockFlags != ~DWORD{0})
+            UnlockFileEx(other, 0, 1000, 0, &at);
+        CloseHandle(other);
+        EXPECT_EQ(readFile(f), before);
+    }
+    const std::string fresh = dir + "fresh.ini";
+    DeleteFileA(fresh.c_str());
+    EXPECT_NE(iniWrite(fresh, "A", "new", "1"), 0);
+    EXPECT_EQ(readFile(fresh), "[A]\r\nnew=1\r\n");
+}
+
 TEST(Registry, ReadsBoundedStringsOnly)
 {
     HKEY key;
