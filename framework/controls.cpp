@@ -31,6 +31,13 @@ void controlSetFocus(HWND w)
         SetFocus(w);
 }
 
+void controlPassFocus(HWND from, HWND to)
+{
+    HWND focus = GetFocus();
+    if (focus && IsWindow(from) && IsWindow(to) && (focus == from || IsChild(from, focus)))
+        SetFocus(to);
+}
+
 BOOL controlMove(HWND w, int x, int y)
 {
     return IsWindow(w) ? SetWindowPos(w, nullptr, x, y, 0, 0, SWP_NOZORDER | SWP_NOSIZE) : 0;

@@ -14,6 +14,10 @@ void controlEnable(HWND window);
 void controlDisable(HWND window);
 BOOL controlShow(HWND window, int showCmd);
 void controlSetFocus(HWND window);
+// Gives the keyboard focus to `to` when `from` holds it. Called before `from`
+// is disabled or hidden: such a control drops the focus, and the keys would
+// then reach no control until a click.
+void controlPassFocus(HWND from, HWND to);
 BOOL controlMove(HWND window, int x, int y);
 BOOL controlResize(HWND window, int width, int height);
 BOOL controlGetSize(HWND window, int* width, int* height);

@@ -2,9 +2,24 @@
 
 #include "fw_base.h"
 
+#include <windows.h>
+
 int displayMode = displayModeGraphical;
 std::string commandLineText;
 std::string logNotes;
+
+namespace {
+
+// The user's own text in upper case by the letters of the ANSI code page, as
+// the system turns it ("CAFÉ" for "Café"), not by the ASCII ones only.
+std::string commandLineUpperCase(std::string text)
+{
+    if (!text.empty())
+        CharUpperBuffA(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+} // namespace
 
 CommandLineDetection commandLineDetect(const std::string& text)
 {
@@ -18,7 +33,7 @@ CommandLineDetection commandLineDetect(const std::string& text)
         while (!d.notes.empty() && d.notes.back() == ')')
             d.notes.pop_back();
     }
-    const std::string upper = upperCase(text);
+    const std::string upper = commandLineUpperCase(text);
     const std::string head = upper.substr(0, 3);
     if (head == "/D1")
         d.mode = displayModeD1;

@@ -56,7 +56,8 @@ std::string resultsFileText(const ShownResults& shown);
 // that Save wrote as it stood; any other field runs to the next ",".
 std::vector<std::string> resultsFileFields(const std::string& line);
 
-// The lines of a file's text; each ends at LF, a CR before it dropped.
+// The lines of a file's text; each ends at CR LF, at LF alone or at CR alone
+// (an older spreadsheet's export).
 std::vector<std::string> resultsFileLines(const std::string& text);
 
 // Whether a file's first line marks a results file: its first field is

@@ -140,6 +140,8 @@ LRESULT helpFormOnCreate(HWND form, INT_PTR)
     // Selecting the item shows its topic (helpShowTopic, through the tree's notification).
     if (int selected = helpTopicToSelect(helpTopicId))
         treeViewSelect(tree, items[selected]);
+    // The arrow keys move through the topics from the start.
+    controlSetFocus(tree);
     return 0;
 }
 

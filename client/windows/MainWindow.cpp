@@ -58,6 +58,14 @@ constexpr ColourSpec kBlueOnFace{true, false, true, RGB(0, 0, 255), COLOR_BTNFAC
 constexpr ColourSpec kDarkRedOnFace{true, false, true, RGB(196, 0, 0), COLOR_BTNFACE};
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kButton = kChild | WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY | BS_CENTER;
+
+// A control that goes out of use with the keyboard's focus hands it to Start
+// Test first, where Enter goes in any case.
+void mainControlDisable(HWND control)
+{
+    controlPassFocus(control, mainStartButton);
+    controlDisable(control);
+}
 constexpr DWORD kRadio = kChild | WS_TABSTOP | BS_AUTORADIOBUTTON;
 constexpr DWORD kLabel = kChild | SS_NOTIFY | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 constexpr DWORD kRight = kLabel | SS_RIGHT;
@@ -287,7 +295,7 @@ LRESULT mainFormClearResults()
     int both = 3;
     resultsClearFields(both);
     SendMessageA(mainToolbar, TB_ENABLEBUTTON, IDC_MAIN_TB_SAVE, FALSE);
-    controlDisable(mainClearResultsButton);
+    mainControlDisable(mainClearResultsButton);
     return 0;
 }
 
@@ -426,8 +434,8 @@ void mainFormShowTestType(bool simultaneous)
         controlSetText(mainCountLabel, "Streams:");
         controlSetText(mainTimeLabel, "Time / Stream:");
         radioGroupCheck(mainWindow, IDC_MAIN_AVERAGE, IDC_MAIN_MINIMUM, IDC_MAIN_MAXIMUM);
-        controlDisable(mainAverageRadio);
-        controlDisable(mainMinimumRadio);
+        mainControlDisable(mainAverageRadio);
+        mainControlDisable(mainMinimumRadio);
     } else {
         controlSetText(mainCountLabel, "Packets:");
         controlSetText(mainTimeLabel, "Time / Packet:");
@@ -603,7 +611,7 @@ void mainFormShowOpenedResults(const ShownResults& s)
         if (controlGetText(radio) == s.resultKind)
             radioGroupCheck(mainWindow, IDC_MAIN_AVERAGE, IDC_MAIN_MINIMUM, id);
         // No ticks come with a file: a kind cannot be recomputed until the next Start.
-        controlDisable(radio);
+        mainControlDisable(radio);
     }
     resultsShowInUnit();
 }

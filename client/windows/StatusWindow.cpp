@@ -124,10 +124,13 @@ void statusFormCountdownText(int secondsLeft)
 
 void statusFormLayoutCountdown(int secondsLeft)
 {
+    // End Testing comes first and takes the window's focus, from Cancel, which
+    // goes, or from the window itself, which a new window has.
+    controlShow(statusEndTesting, SW_SHOW);
+    controlShow(statusCountdown, SW_SHOW);
+    controlPassFocus(statusWindow, statusEndTesting);
     for (HWND h : {statusCancel, statusWriteLabel, statusReadLabel, statusWriteBar, statusReadBar, statusPacket,
                    statusOf, statusPacketLabel})
         controlShow(h, SW_HIDE);
-    controlShow(statusEndTesting, SW_SHOW);
-    controlShow(statusCountdown, SW_SHOW);
     statusFormCountdownText(secondsLeft);
 }

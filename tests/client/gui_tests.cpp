@@ -1,9 +1,9 @@
 // The real Tarnwell.exe in graphical mode, driven through its main and status
 // windows: folder tests, units, result kinds, Cancel, continuous mode, Clear
-// Results, a folder that does not exist, the boxes of a server that cannot be
-// reached, by display mode, an empty target, the recent targets, the settings
-// keys the window writes, the hour limit of continuous testing, chunked
-// packets, and the toolbar's texts and tips.
+// Results by the mouse and by the keyboard, a folder that does not exist, the
+// boxes of a server that cannot be reached, by display mode, an empty target,
+// the recent targets, the settings keys the window writes, the hour limit of
+// continuous testing, chunked packets, and the toolbar's texts and tips.
 #include "installed_program.h"
 #include "loopback_port.h"
 
@@ -180,6 +180,42 @@ TEST(MainWindow, FolderTestShowsResultsInEveryUnitLogsAndClears)
     }
 }
 
+// Tab to Clear Results and Space: the results go, and so does the button, which
+// leaves the keyboard's focus on Start Test, where Enter starts the next test.
+TEST(MainWindow, ClearResultsByKeyboardLeavesTheFocusOnStartTest)
+{
+    Install in = install("gui_keys");
+    std::string folder = testTempFolder("twc_gui_keys");
+    writeFile(in.ini(), "[Default Settings]\r\nPackets=1\r\nPacketSize(KB)=1000\r\nLogFile=0\r\n"
+                        "[Registration Information]\r\nVersion=3.5.0\r\n");
+    Running r = startGraphical(in);
+    ASSERT_NE(r.form, nullptr);
+    HWND start = field(r.form, IDC_MAIN_START), clear = field(r.form, IDC_MAIN_CLEAR_RESULTS);
+    HWND status = field(r.form, IDC_MAIN_STATUS);
+    ASSERT_TRUE(driverSetText(field(r.form, IDC_MAIN_TARGET), noSlash(folder)));
+    ASSERT_TRUE(driverClick(start));
+    ASSERT_TRUE(driverWaitText(status, "Finished", kRunWait));
+    ASSERT_TRUE(driverWaitFor([&] { return driverIsEnabled(clear) && driverIsEnabled(start); }));
+
+    ASSERT_TRUE(driverForeground(r.form));
+    for (int tabs = 0; tabs < 30 && driverFocus(r.form) != clear; ++tabs) {
+        const HWND before = driverFocus(r.form);
+        ASSERT_TRUE(driverKey(VK_TAB));
+        driverWaitFor([&] { return driverFocus(r.form) != before; });
+    }
+    ASSERT_EQ(driverFocus(r.form), clear);
+    ASSERT_TRUE(driverKey(VK_SPACE));
+    ASSERT_TRUE(driverWaitText(status, ""));
+    EXPECT_FALSE(driverIsEnabled(clear));
+    EXPECT_EQ(driverFocus(r.form), start);
+
+    ASSERT_TRUE(driverKey(VK_RETURN));
+    ASSERT_TRUE(driverWaitWindow(r.p.pid(), kStatusClass, "Status", kWait));
+    EXPECT_TRUE(driverWaitText(status, "Finished", kRunWait));
+    closeProgram(r);
+    removeTree(noSlash(folder));
+}
+
 TEST(StatusWindow, CancelOrCloseEndsThePassWithoutResultsAndLogsIt)
 {
     struct Case {
@@ -300,7 +336,15 @@ TEST(StatusWindow, ContinuousModeCountsDownAndStopsOnEndTesting)
         // would be lost while the test had the file open.
         HWND again = nullptr;
         ASSERT_TRUE(driverWaitFor([&] { return (again = countdownWindow(r.p.pid())) && again != first; }, kRunWait));
-        ASSERT_TRUE(driverClick(driverFindChild(again, IDC_STATUS_END_TESTING)));
+        // The window's focus is on End Testing, which Space presses.
+        HWND endTesting = driverFindChild(again, IDC_STATUS_END_TESTING);
+        if (c.optionList) {
+            ASSERT_TRUE(driverClick(endTesting));
+        } else {
+            ASSERT_TRUE(driverForeground(again));
+            EXPECT_EQ(driverFocus(again), endTesting);
+            driverKey(VK_SPACE);
+        }
         ASSERT_TRUE(driverWaitFor([&] { return !driverFindWindow(r.p.pid(), kStatusClass); }, kRunWait));
         // No further pass follows: no row, and no status window.
         std::size_t rows = logRows(log).size();

@@ -151,6 +151,14 @@ TEST(HelpWindow, ButtonsTreeTwoWindowsScrollCursorAndLinks)
     expectTreeIs(tree, expectedTree(helpTopicTree()));
     EXPECT_EQ(driverText(driverFindChild(first, IDC_HELP_VERSION)), "Version 3.5.0");
     EXPECT_EQ(driverText(driverFindChild(first, IDC_HELP_WEB_LINK)), makerHost());
+    // The tree has the focus from the start: Down moves to the next topic.
+    ASSERT_TRUE(driverForeground(first));
+    EXPECT_EQ(driverFocus(first), tree);
+    const std::vector<DriverTreeItem> items = driverTreeItems(tree);
+    ASSERT_GT(items.size(), 1u);
+    ASSERT_EQ(items[0].text, "Tarnwell Overview");
+    ASSERT_TRUE(driverKey(VK_DOWN));
+    EXPECT_TRUE(driverWaitFor([&] { return driverTreeSelection(tree).text == items[1].text; }));
 
     // Typical: its own topic; then Help again opens on the overview.
     ASSERT_TRUE(driverToolbarClick(toolbar, IDC_MAIN_TB_TYPICAL));

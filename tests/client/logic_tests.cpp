@@ -524,6 +524,10 @@ TEST(CommandLine, Detection)
         {"/D1 (c:\\a,0) c:\\b,1", 1, "C:\\A,0", ""},
         {"/D1 (c:\\a,0", 1, "C:\\A,0", ""},
         {"/D1", 1, "", ""},
+        // The letters of the ANSI code page (1252) turn as the system turns them: "CAFÉ" for "Café",
+        // "ÆŸ" for "æÿ"; "ß" has no upper case of its own.
+        {"/D3 (Z:\\Caf\xE9 \xE6\xFF\xDF,0,1000000,3,0,0,0,1,0,1,,Caf\xE9 notes)", 3,
+         "Z:\\CAF\xC9 \xC6\x9F\xDF,0,1000000,3,0,0,0,1,0,1,,CAF\xC9 NOTES", "Caf\xE9 notes"},
     };
     for (const Case& c : cases) {
         CommandLineDetection d = commandLineDetect(c.text);

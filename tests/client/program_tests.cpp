@@ -354,10 +354,15 @@ TEST(CommandLine, UnattendedValidListsRunAndEndWithoutAWindow)
     writeFile(in.ini(), "[Default Settings]\r\nPackets=7\r\n");
     const std::string before = readFile(in.ini());
     const std::string folder = in.dir.substr(0, in.dir.size() - 1);
+    // A folder named in the ANSI code page's own letters (1252: "Café").
+    const std::string accented = "Caf\xE9";
+    CreateDirectoryA((in.dir + accented).c_str(), nullptr);
     struct Case {
         std::string args;
         long long exitCode;
         const char* logStatus;  // the status of the row the run appends, "" for none
+        // The row's target and notes, byte for byte, where the case looks at them.
+        std::string target = "", notes = "";
     } cases[] = {
         // Enough flushed packets that a window shown during the pass would be seen.
         {"/D3 (" + folder + ",0,1000000,100,0,0,1)", 0, ""},
@@ -367,6 +372,9 @@ TEST(CommandLine, UnattendedValidListsRunAndEndWithoutAWindow)
         {"/d2 (" + folder + ",1,1048576,2,0,0,1,5,-3,3)", 0, " (Maximum)"},
         {"/D3 (" + folder + "\\Missing,0,1000000,10,0,0,0,0,1000000000,0,,Notes)", 7,
          "Error creating test file...(76) Path not found"},
+        // The target in upper case by the code page's letters, the notes as they were typed.
+        {"/D3 (" + folder + "\\" + accented + ",0,1000000,2,0,0,0,1,0,1,,Notes " + accented + ")", 0, " (Average)",
+         upperCase(in.dir) + "CAF\xC9", "Notes " + accented},
     };
     std::string expectedStatuses;
     for (const Case& c : cases) {
@@ -389,6 +397,13 @@ TEST(CommandLine, UnattendedValidListsRunAndEndWithoutAWindow)
         }
         if (*c.logStatus)
             expectedStatuses += std::string(c.logStatus) + "\n";
+        if (!c.target.empty()) {
+            const auto rows = logRows(in.dir + "TWL Log.csv");
+            ASSERT_FALSE(rows.empty());
+            ASSERT_EQ(rows.back().size(), 18u);
+            EXPECT_EQ(rows.back()[5], c.target);
+            EXPECT_EQ(rows.back()[17], c.notes);
+        }
     }
     EXPECT_EQ(readFile(in.ini()), before);
     // Every run prepares the default log beside the settings file; the rows carry their statuses.
@@ -406,6 +421,7 @@ TEST(CommandLine, UnattendedValidListsRunAndEndWithoutAWindow)
     EXPECT_EQ(statuses, expectedStatuses);
     // No test file is left behind.
     EXPECT_FALSE(anyTestFile(in.dir));
+    EXPECT_FALSE(anyTestFile(in.dir + accented + "\\"));
 }
 
 TEST(CommandLine, CustomLogFolderGetsTheHeaderRow)

@@ -257,6 +257,14 @@ TEST(ResultsFile, SaveWritesTheShownResultsAndOpenReadsThemBack)
         return path;
     };
     const std::string atTheBound = paddedTo(kResultsFileMost), pastTheBound = paddedTo(kResultsFileMost + 1);
+    // The same lines ended by CR alone, as an older spreadsheet exports them.
+    const std::string crOnly = in.dir + "cr only.csv";
+    {
+        std::string text = readFile(successive);
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+            text.erase(at + 1, 1);
+        writeFile(crOnly, text);
+    }
     const std::string notOurs = in.dir + "other.csv";
     writeFile(notOurs, "\"Computer:\",\"X\"\r\n\"Packets:\",\"3\"\r\n");
     const std::string empty = in.dir + "empty.csv";
@@ -288,6 +296,7 @@ TEST(ResultsFile, SaveWritesTheShownResultsAndOpenReadsThemBack)
          "Packets:", "7", "Time / Packet:", "Maximum"},
         {"a successive file as long as a results file can be", atTheBound, "", "X", "1,000,000", "Packets:", "7",
          "Time / Packet:", "Maximum"},
+        {"lines ended by CR alone", crOnly, "", "X", "1,000,000", "Packets:", "7", "Time / Packet:", "Maximum"},
         {"a byte longer", pastTheBound,
          "Error reading file (" + pastTheBound + ")... This file is not a Tarnwell file."},
         {"the saved simultaneous file", saved, "", "", "", "Streams:", "2", "Time / Stream:", "Maximum"},

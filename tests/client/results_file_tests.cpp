@@ -107,13 +107,17 @@ TEST(ResultsFile, FieldsOfALine)
         EXPECT_EQ(resultsFileFields(c.line), c.fields) << c.line;
 }
 
-TEST(ResultsFile, LinesEndAtLineFeeds)
+TEST(ResultsFile, LinesEndAtEachKindOfLineEnd)
 {
     using Lines = std::vector<std::string>;
     EXPECT_EQ(resultsFileLines("a\r\nb\r\n"), (Lines{"a", "b"}));
     EXPECT_EQ(resultsFileLines("a\nb"), (Lines{"a", "b"}));
     EXPECT_EQ(resultsFileLines("a\r\n\r\nb"), (Lines{"a", "", "b"}));
     EXPECT_EQ(resultsFileLines(""), Lines{});
+    // CR alone, as older spreadsheets export.
+    EXPECT_EQ(resultsFileLines("a\rb\r"), (Lines{"a", "b"}));
+    EXPECT_EQ(resultsFileLines("a\r\rb"), (Lines{"a", "", "b"}));
+    EXPECT_EQ(resultsFileLines("a\n\rb\r\n"), (Lines{"a", "", "b"}));
 }
 
 TEST(ResultsFile, OpenReadsBackWhatSaveWrote)
@@ -151,6 +155,9 @@ TEST(ResultsFile, OpenMatchesLabels)
          "Packets:", "", "", "Average"},
         {"a count label line sets the label, then the count",
          "\"Computer Name:\",\"Z\"\r\n\"Streams:\",\"4\"\r\n\"IP Address:\",\"127.0.0.9\"\r\n", true, "Z", "",
+         "Streams:", "4", "127.0.0.9", "Average"},
+        {"lines ended by CR alone",
+         "\"Computer Name:\",\"V\"\r\"Streams:\",\"4\"\r\"IP Address:\",\"127.0.0.9\"\r", true, "V", "",
          "Streams:", "4", "127.0.0.9", "Average"},
         {"any line's second field picks the kind",
          "Computer Name:,W\r\nPackets:,3\r\nThroughput:,Minimum\r\n", true, "W", "", "Packets:", "3", "",
