@@ -26,6 +26,10 @@ int checkBoxIsChecked(HWND button);
 int radioIsChecked(HWND button);
 void radioGroupCheck(HWND dialog, int firstId, int lastId, int checkId);
 
+// Installs an ANSI subclass procedure on a control; the procedure it replaces.
+// A list or combo box's item reads are then answered in front of it.
+WNDPROC controlSubclass(HWND control, WNDPROC subclassProc);
+
 // Tags: two texts of a window's own
 void controlSetTag(HWND window, const std::string& text);
 void controlSetTag2(HWND window, const std::string& text);

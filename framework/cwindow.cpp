@@ -1,5 +1,6 @@
 #include "cwindow.h"
 
+#include "controls.h"
 #include "fw_base.h"
 #include "sysinfo.h"
 
@@ -339,7 +340,7 @@ HWND CWindow::cwindowAddControl(const char* className, HWND parent, int id, cons
                                    parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_,
                                    createParam);
     if (control && subclassProc) {
-        LONG_PTR old = SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclassProc));
+        WNDPROC old = controlSubclass(control, subclassProc);
         SetPropA(control, "OLDWNDPROC", reinterpret_cast<HANDLE>(old));
     }
     return control;

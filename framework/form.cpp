@@ -113,8 +113,7 @@ WindowData* controlAttachWindowData(HWND window, int subclass, int fontFlag, con
         return nullptr;
     SetPropA(window, WNDDATA_PTR, wd);
     if (subclass && subclassProc)
-        wd->previousProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclassProc)));
+        wd->previousProc = controlSubclass(window, subclassProc);
     if (fontFlag && !trimBlanks(fontSpec).empty()) {
         std::string fontText = fontSpec;
         if (defaultFace) {
