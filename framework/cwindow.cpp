@@ -59,8 +59,12 @@ CWindow::CWindow()
         copyCut(defaultFontFace_, sizeof defaultFontFace_, defaultFontIsNew() ? "Segoe UI" : "Tahoma");
     if (!defaultFontSize_)
         defaultFontSize_ = defaultFontIsNew() ? 9 : 8;
-    INITCOMMONCONTROLSEX icc{sizeof icc, 0x7FFF};
-    InitCommonControlsEx(&icc);
+    // Once per program: every form and every font makes an object.
+    static std::once_flag commonControls;
+    std::call_once(commonControls, [] {
+        INITCOMMONCONTROLSEX icc{sizeof icc, 0x7FFF};
+        InitCommonControlsEx(&icc);
+    });
 }
 
 CWindow::~CWindow()
