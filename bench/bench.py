@@ -964,6 +964,14 @@ What the rows mean:
    gives the tests it completed a second. Meanwhile a probe asks the server's
    window every 50 ms whether its thread answers (a sent WM_NULL); the row
    gives the slowest answer, held to {answer_ms} ms.
+9. Windows: the same pass of a folder test (one {pass_bytes:,}-byte packet to a
+   tmpfs folder) run by Tarnwell.exe with the status window (/D2) and without a
+   window (/D3), the two taking turns, each timed from the program's start to
+   its end; /D2 is held to at most {pass_margin} s more than /D3. Then
+   bench/window_bench.exe opens the configuration dialog, the log viewer (on a
+   log of its header row) and the network window from the main window, as a
+   person does, each timed from the click until the window is shown, and
+   closes each again.
 
 """
 
@@ -971,14 +979,15 @@ What the rows mean:
 def write_results(table, runs):
     lines = [NOTE.format(date=time.strftime("%Y-%m-%d %H:%M"), runs=runs, machine=machine(), iperf_s=IPERF_SECONDS,
                          clients=LOAD_CLIENTS, paced=PACED_RATE // MIB,
-                         fast_s=FAST_CLIENT_SECONDS, answer_ms=ANSWER_LIMIT_MS)]
+                         fast_s=FAST_CLIENT_SECONDS, answer_ms=ANSWER_LIMIT_MS, pass_bytes=WINDOW_PASS_BYTES,
+                         pass_margin=WINDOW_PASS_MARGIN_S)]
     lines.append("| row | Tarnwell | reference | ratio | floor | ratio to floor | target | |")
     lines.append("|---|---|---|---|---|---|---|---|")
     for r in table.rows:
         lines.append("| " + " | ".join(r) + " |")
     if table.spreads:
         lines.append("")
-        lines.append("The runs behind the speed rows' medians, in the order they ran (Gbit/s):")
+        lines.append("The runs behind the medians, in the order they ran (Gbit/s where the row names no unit):")
         lines.append("")
         lines.extend("- " + line for line in table.spreads)
     with open(RESULTS, "w") as f:
