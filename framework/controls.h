@@ -27,7 +27,10 @@ int radioIsChecked(HWND button);
 void radioGroupCheck(HWND dialog, int firstId, int lastId, int checkId);
 
 // Installs an ANSI subclass procedure on a control; the procedure it replaces.
-// A list or combo box's item reads are then answered in front of it.
+// A list or combo box then answers other programs' item reads in front of
+// it, whatever the item's length. The program's own reads go through
+// comboGetItemText and listBoxItemText: an ANSI SendMessage of a long item
+// still passes Wine's fixed buffer.
 WNDPROC controlSubclass(HWND control, WNDPROC subclassProc);
 
 // Tags: two texts of a window's own

@@ -98,10 +98,6 @@ LRESULT colourAnswer(HWND form, UINT msg, HDC dc, HWND control)
     return reinterpret_cast<LRESULT>(brush);
 }
 
-} // namespace
-
-namespace {
-
 // Face (in upper case: faces match without case), size, weight, italic,
 // underline, strike-out.
 using FontKey = std::tuple<std::string, int, int, bool, bool, bool>;
