@@ -174,9 +174,9 @@ class TwlServer:
 
 
 class ClientRun:
-    """One Tarnwell.exe /D3 run of an option list; its CSV row and peak memory."""
+    """One Tarnwell.exe /D3 (or /D2) run of an option list; its CSV row, peak memory and seconds."""
 
-    def __init__(self, target, test_type, packet, count, cache_bypass=0, timeout=600):
+    def __init__(self, target, test_type, packet, count, cache_bypass=0, timeout=600, mode="/D3"):
         self.folder = program_folder("Tarnwell.exe")
         binary = packet % 1000 != 0
         self.unit_base = 1024.0 if binary else 1000.0
@@ -184,7 +184,7 @@ class ClientRun:
         sampler = Sampler("Tarnwell.exe", self.folder)
         env = dict(os.environ, TW_TIMEOUT=str(timeout))
         started = time.time()
-        r = subprocess.run([WINE_RUN, os.path.join(self.folder, "Tarnwell.exe"), "/D3", option_list],
+        r = subprocess.run([WINE_RUN, os.path.join(self.folder, "Tarnwell.exe"), mode, option_list],
                            cwd=self.folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            timeout=timeout + 30)
         self.seconds = time.time() - started
@@ -737,6 +737,42 @@ def row_log_viewer(table, runs):
                   max(a, b) <= LOG_VIEWER_LIMIT_S)
 
 
+WINDOW_PASS_BYTES = 100000
+WINDOW_PASS_MARGIN_S = 0.7
+WINDOW_OPENINGS = ("config", "viewer", "network")
+
+
+def row_windows(table, runs):
+    """A folder test's pass with the status window (/D2) against the same pass
+    without a window (/D3), the two taking turns; then the time each of three
+    windows takes to show."""
+    print("9. windows: /D2 against /D3, and three windows opened", flush=True)
+    seconds = {"/D2": [], "/D3": []}
+    for run in range(runs):
+        for mode in (("/D2", "/D3") if run % 2 == 0 else ("/D3", "/D2")):
+            folder = tempfile.mkdtemp(prefix="tw-bench-", dir="/dev/shm")
+            try:
+                seconds[mode].append(ClientRun("Z:" + folder.replace("/", "\\"), 0, WINDOW_PASS_BYTES, 1,
+                                               mode=mode).seconds)
+            finally:
+                shutil.rmtree(folder, ignore_errors=True)
+    d2, d3 = median(seconds["/D2"]), median(seconds["/D3"])
+    table.add("/D2 pass of a 100,000-byte folder test (s)", "%.2f" % d2, "/D3: %.2f" % d3, "%.2f" % (d2 / d3),
+              "<= /D3 + %.1f s" % WINDOW_PASS_MARGIN_S, d2 <= d3 + WINDOW_PASS_MARGIN_S)
+    table.spreads.append("/D2 and /D3 passes (s): /D2 %s; /D3 %s" % (" ".join("%.2f" % v for v in seconds["/D2"]),
+                                                                    " ".join("%.2f" % v for v in seconds["/D3"])))
+    r = subprocess.run([WINE_RUN, os.path.join(BUILD, "bin", "window_bench.exe"), str(runs)], capture_output=True,
+                       text=True, timeout=900, env=dict(os.environ, TW_TIMEOUT="800"))
+    found = {}
+    for m in re.finditer(r"^([a-z]+) ([0-9.]+)\s*$", r.stdout, re.M):
+        found.setdefault(m.group(1), []).append(float(m.group(2)))
+    if r.returncode != 0 or set(found) != set(WINDOW_OPENINGS):
+        raise RuntimeError("window_bench: %s %s" % (r.stdout, r.stderr))
+    names = {"config": "configuration dialog", "viewer": "log viewer", "network": "network window"}
+    for name in WINDOW_OPENINGS:
+        table.add("%s shown after the click (s)" % names[name], "%.3f" % median(found[name]), "-", "-", "-", True)
+
+
 # ---- report -------------------------------------------------------------------------
 
 def machine():
@@ -928,6 +964,14 @@ What the rows mean:
    gives the tests it completed a second. Meanwhile a probe asks the server's
    window every 50 ms whether its thread answers (a sent WM_NULL); the row
    gives the slowest answer, held to {answer_ms} ms.
+9. Windows: the same pass of a folder test (one {pass_bytes:,}-byte packet to a
+   tmpfs folder) run by Tarnwell.exe with the status window (/D2) and without a
+   window (/D3), the two taking turns, each timed from the program's start to
+   its end; /D2 is held to at most {pass_margin} s more than /D3. Then
+   bench/window_bench.exe opens the configuration dialog, the log viewer (on a
+   log of its header row) and the network window from the main window, as a
+   person does, each timed from the click until the window is shown, and
+   closes each again.
 
 """
 
@@ -935,14 +979,15 @@ What the rows mean:
 def write_results(table, runs):
     lines = [NOTE.format(date=time.strftime("%Y-%m-%d %H:%M"), runs=runs, machine=machine(), iperf_s=IPERF_SECONDS,
                          clients=LOAD_CLIENTS, paced=PACED_RATE // MIB,
-                         fast_s=FAST_CLIENT_SECONDS, answer_ms=ANSWER_LIMIT_MS)]
+                         fast_s=FAST_CLIENT_SECONDS, answer_ms=ANSWER_LIMIT_MS, pass_bytes=WINDOW_PASS_BYTES,
+                         pass_margin=WINDOW_PASS_MARGIN_S)]
     lines.append("| row | Tarnwell | reference | ratio | floor | ratio to floor | target | |")
     lines.append("|---|---|---|---|---|---|---|---|")
     for r in table.rows:
         lines.append("| " + " | ".join(r) + " |")
     if table.spreads:
         lines.append("")
-        lines.append("The runs behind the speed rows' medians, in the order they ran (Gbit/s):")
+        lines.append("The runs behind the medians, in the order they ran (Gbit/s where the row names no unit):")
         lines.append("")
         lines.extend("- " + line for line in table.spreads)
     with open(RESULTS, "w") as f:
@@ -952,7 +997,7 @@ def write_results(table, runs):
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--runs", type=int, default=5)
-    p.add_argument("--rows", default="1,2,3,4,5,6,7,8")
+    p.add_argument("--rows", default="1,2,3,4,5,6,7,8,9")
     args = p.parse_args(sys.argv[4:])
     wanted = set(int(x) for x in args.rows.split(","))
     table = Table()
@@ -979,6 +1024,8 @@ def main():
         row_log_viewer(table, args.runs)
     if 8 in wanted:
         row_fast_client(table, args.runs)
+    if 9 in wanted:
+        row_windows(table, args.runs)
     write_results(table, args.runs)
     shape = "%-44s %-14s %-24s %-6s %-14s %-6s %-16s %s"
     print("\n" + shape % ("row", "Tarnwell", "reference", "ratio", "floor", "ratio", "target", ""))

@@ -12,6 +12,7 @@
 // and after each "name-answer seconds", the longest that the program's
 // windows took to answer a message while it ran.
 //   logviewer_bench.exe ROWS
+#include "bench_clock.h"
 #include "installed_program.h"
 
 #include "LogViewer.h"
@@ -30,24 +31,12 @@ namespace {
 constexpr DWORD kLongWait = 60000;
 constexpr const char* kViewerClass = "FORM_TARNWELL_VIEWLOG_CLASS:";
 
-double seconds()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 // Polls often: a message sent to a busy window waits until it is idle again.
 bool waitFor(const std::function<bool()>& done)
 {
-    const double deadline = seconds() + kLongWait / 1000.0;
+    const double deadline = benchSeconds() + kLongWait / 1000.0;
     while (!done()) {
-        if (seconds() > deadline)
+        if (benchSeconds() > deadline)
             return false;
         Sleep(2);
     }
@@ -95,10 +84,10 @@ DWORD WINAPI probeThread(LPVOID)
 {
     while (probing) {
         if (HWND window = probed) {
-            const double from = seconds();
+            const double from = benchSeconds();
             DWORD_PTR answer = 0;
             SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, kLongWait, &answer);
-            const long long us = static_cast<long long>((seconds() - from) * 1e6);
+            const long long us = static_cast<long long>((benchSeconds() - from) * 1e6);
             for (long long was = longestAnswerUs; us > was && !longestAnswerUs.compare_exchange_weak(was, us);) {
             }
         }
@@ -109,7 +98,7 @@ DWORD WINAPI probeThread(LPVOID)
 
 void report(const char* name, double from)
 {
-    std::printf("%s %.3f\n", name, seconds() - from);
+    std::printf("%s %.3f\n", name, benchSeconds() - from);
     std::printf("%s-answer %.3f\n", name, static_cast<double>(longestAnswerUs.exchange(0)) / 1e6);
     std::fflush(stdout);
 }
@@ -118,7 +107,7 @@ void report(const char* name, double from)
 double begin()
 {
     longestAnswerUs = 0;
-    return seconds();
+    return benchSeconds();
 }
 
 bool openViewer(DriverProcess& p, HWND viewButton, int rows, HWND& viewer, HWND& list)

@@ -162,27 +162,37 @@ int comboGetCount(HWND c) { return IsWindow(c) ? static_cast<int>(SendMessageA(c
 int comboGetCurSel(HWND c) { return IsWindow(c) ? static_cast<int>(SendMessageA(c, CB_GETCURSEL, 0, 0)) : -1; }
 int comboSetCurSel(HWND c, int i) { return IsWindow(c) ? static_cast<int>(comboSetCurSelRaw(c, i)) : -1; }
 
-// Item text of a combo or list box: length first, then the text. Wine hands
-// an item's text between an ANSI subclass and the Unicode control through a
-// buffer of 512 characters on its own stack, so a longer item (a long target,
-// a trace line that names it) overran that buffer. The item is asked of the
-// class's own Unicode procedure, past any subclass, and made ANSI here.
-static std::string itemText(HWND w, UINT lenMsg, UINT textMsg, int index, LRESULT errorValue)
+// An item of a combo or list box asked of the class's own Unicode procedure,
+// past any subclass, into a buffer of the item's length. Wine hands item
+// texts between an ANSI procedure and a Unicode one through a buffer of 512
+// characters on its own stack, so a longer item (a long target, a trace line
+// that names it) overran it. The item's length in characters, or the box's
+// error value.
+static LRESULT itemTextWide(HWND w, UINT lenMsg, UINT textMsg, WPARAM index, std::wstring& text)
+{
+    text.clear();
+    const auto own = reinterpret_cast<WNDPROC>(GetClassLongPtrW(w, GCLP_WNDPROC));
+    if (!own)
+        return LB_ERR;
+    LRESULT len = CallWindowProcW(own, w, lenMsg, index, 0);
+    if (len <= 0)
+        return len;
+    std::vector<wchar_t> wide(static_cast<std::size_t>(len) + 1, L'\0');
+    LRESULT got = CallWindowProcW(own, w, textMsg, index, reinterpret_cast<LPARAM>(wide.data()));
+    if (got < 0)
+        return got;
+    text.assign(wide.data(), wcsnlen(wide.data(), wide.size() - 1));
+    return static_cast<LRESULT>(text.size());
+}
+
+static std::string itemText(HWND w, UINT lenMsg, UINT textMsg, int index)
 {
     if (!IsWindow(w))
         return "";
-    const auto own = reinterpret_cast<WNDPROC>(GetClassLongPtrW(w, GCLP_WNDPROC));
-    if (!own)
+    std::wstring wide;
+    if (itemTextWide(w, lenMsg, textMsg, static_cast<WPARAM>(index), wide) <= 0)
         return "";
-    auto ask = [&](UINT msg, LPARAM lp) { return CallWindowProcW(own, w, msg, static_cast<WPARAM>(index), lp); };
-    LRESULT len = ask(lenMsg, 0);
-    if (len == errorValue || len <= 0)
-        return "";
-    std::vector<wchar_t> wide(static_cast<std::size_t>(len) + 1, L'\0');
-    LRESULT got = ask(textMsg, reinterpret_cast<LPARAM>(wide.data()));
-    if (got == errorValue || got <= 0)
-        return "";
-    const int chars = static_cast<int>(wcsnlen(wide.data(), wide.size()));
+    const int chars = static_cast<int>(wide.size());
     int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), chars, nullptr, 0, nullptr, nullptr);
     std::string s(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
     if (bytes > 0)
@@ -190,7 +200,61 @@ static std::string itemText(HWND w, UINT lenMsg, UINT textMsg, int index, LRESUL
     return s;
 }
 
-std::string comboGetItemText(HWND c, int i) { return itemText(c, CB_GETLBTEXTLEN, CB_GETLBTEXT, i, CB_ERR); }
+namespace {
+
+// The procedure that an item reader passes every other message on to.
+constexpr const char* kItemReadNext = "ITEMREADNEXT";
+
+// Sits in front of a box's ANSI subclass. Other programs (screen readers,
+// automation) read items in Unicode, and handed to the ANSI subclass each
+// read went through Wine's 512-character buffers; here the box's own
+// procedure answers them, and an item of any length reads back whole.
+template <UINT lenMsg, UINT textMsg>
+LRESULT CALLBACK itemReadProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == lenMsg || (msg == textMsg && lp)) {
+        std::wstring text;
+        LRESULT r = itemTextWide(w, lenMsg, textMsg, wp, text);
+        if (msg == textMsg && r >= 0)
+            std::memcpy(reinterpret_cast<wchar_t*>(lp), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+        return r;
+    }
+    const auto next = reinterpret_cast<WNDPROC>(GetPropA(w, kItemReadNext));
+    if (msg == WM_DESTROY)
+        RemovePropA(w, kItemReadNext);
+    return next ? CallWindowProcW(next, w, msg, wp, lp) : DefWindowProcW(w, msg, wp, lp);
+}
+
+// The item reader of a list or combo box whose items are texts (an
+// owner-drawn one may keep data instead); none for other controls.
+WNDPROC itemReaderFor(HWND w)
+{
+    char name[32] = {};
+    GetClassNameA(w, name, sizeof name);
+    const LONG style = GetWindowLongA(w, GWL_STYLE);
+    if (lstrcmpiA(name, "ListBox") == 0 &&
+        (!(style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) || (style & LBS_HASSTRINGS)))
+        return itemReadProc<LB_GETTEXTLEN, LB_GETTEXT>;
+    if (lstrcmpiA(name, "ComboBox") == 0 &&
+        (!(style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) || (style & CBS_HASSTRINGS)))
+        return itemReadProc<CB_GETLBTEXTLEN, CB_GETLBTEXT>;
+    return nullptr;
+}
+
+} // namespace
+
+WNDPROC controlSubclass(HWND control, WNDPROC subclassProc)
+{
+    auto previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclassProc)));
+    if (WNDPROC reader = previous ? itemReaderFor(control) : nullptr) {
+        SetPropA(control, kItemReadNext, reinterpret_cast<HANDLE>(GetWindowLongPtrW(control, GWLP_WNDPROC)));
+        SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(reader));
+    }
+    return previous;
+}
+
+std::string comboGetItemText(HWND c, int i) { return itemText(c, CB_GETLBTEXTLEN, CB_GETLBTEXT, i); }
 
 void comboReset(HWND c)
 {
@@ -204,7 +268,7 @@ int listBoxAdd(HWND l, const std::string& t)
 }
 
 int listBoxCount(HWND l) { return IsWindow(l) ? static_cast<int>(SendMessageA(l, LB_GETCOUNT, 0, 0)) : -1; }
-std::string listBoxItemText(HWND l, int i) { return itemText(l, LB_GETTEXTLEN, LB_GETTEXT, i, LB_ERR); }
+std::string listBoxItemText(HWND l, int i) { return itemText(l, LB_GETTEXTLEN, LB_GETTEXT, i); }
 
 int listBoxSetCurSel(HWND l, int i)
 {

@@ -30,6 +30,13 @@ int checkBoxIsChecked(HWND button);
 int radioIsChecked(HWND button);
 void radioGroupCheck(HWND dialog, int firstId, int lastId, int checkId);
 
+// Installs an ANSI subclass procedure on a control; the procedure it replaces.
+// A list or combo box then answers other programs' item reads in front of
+// it, whatever the item's length. The program's own reads go through
+// comboGetItemText and listBoxItemText: an ANSI SendMessage of a long item
+// still passes Wine's fixed buffer.
+WNDPROC controlSubclass(HWND control, WNDPROC subclassProc);
+
 // Tags: two texts of a window's own
 void controlSetTag(HWND window, const std::string& text);
 void controlSetTag2(HWND window, const std::string& text);

@@ -1,5 +1,6 @@
 #include "cwindow.h"
 
+#include "controls.h"
 #include "fw_base.h"
 #include "sysinfo.h"
 
@@ -58,8 +59,12 @@ CWindow::CWindow()
         copyCut(defaultFontFace_, sizeof defaultFontFace_, defaultFontIsNew() ? "Segoe UI" : "Tahoma");
     if (!defaultFontSize_)
         defaultFontSize_ = defaultFontIsNew() ? 9 : 8;
-    INITCOMMONCONTROLSEX icc{sizeof icc, 0x7FFF};
-    InitCommonControlsEx(&icc);
+    // Once per program: every form and every font makes an object.
+    static std::once_flag commonControls;
+    std::call_once(commonControls, [] {
+        INITCOMMONCONTROLSEX icc{sizeof icc, 0x7FFF};
+        InitCommonControlsEx(&icc);
+    });
 }
 
 CWindow::~CWindow()
@@ -339,7 +344,7 @@ HWND CWindow::cwindowAddControl(const char* className, HWND parent, int id, cons
                                    parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_,
                                    createParam);
     if (control && subclassProc) {
-        LONG_PTR old = SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclassProc));
+        WNDPROC old = controlSubclass(control, subclassProc);
         SetPropA(control, "OLDWNDPROC", reinterpret_cast<HANDLE>(old));
     }
     return control;

@@ -4,6 +4,10 @@
 #include "fw_base.h"
 #include "sysinfo.h"
 
+#include <map>
+#include <mutex>
+#include <tuple>
+
 thread_local INT_PTR formValue = 0;
 thread_local HWND activeFormWindow = nullptr;
 MessagePumpHook messagePumpHookFn = nullptr;
@@ -94,7 +98,53 @@ LRESULT colourAnswer(HWND form, UINT msg, HDC dc, HWND control)
     return reinterpret_cast<LRESULT>(brush);
 }
 
+// Face (in upper case: faces match without case), size, weight, italic,
+// underline, strike-out.
+using FontKey = std::tuple<std::string, int, int, bool, bool, bool>;
+
+// Every form's controls ask for the same few fonts, and making one asks the
+// system to enumerate its face: each is made once, on whichever thread asks
+// first (the update check builds its window on its own).
+struct SharedFonts {
+    std::mutex lock;
+    std::map<FontKey, HFONT> fonts;
+    ~SharedFonts()
+    {
+        for (const auto& entry : fonts)
+            DeleteObject(entry.second);
+    }
+};
+
+SharedFonts& sharedFonts()
+{
+    static SharedFonts shared;
+    return shared;
+}
+
 } // namespace
+
+HFONT formFontFromSpec(const std::string& fontText)
+{
+    if (!formFontFactory)
+        return nullptr;
+    const FontSpec f = fontSpecParse(fontText);
+    const FontKey key{upperCase(f.face), f.size, f.weight, f.italic, f.underline, f.strikeOut};
+    SharedFonts& shared = sharedFonts();
+    std::lock_guard<std::mutex> hold(shared.lock);
+    if (auto it = shared.fonts.find(key); it != shared.fonts.end())
+        return it->second;
+    HFONT font = formFontFactory(fontText);
+    if (font)
+        shared.fonts.emplace(key, font);
+    return font;
+}
+
+int formFontCount()
+{
+    SharedFonts& shared = sharedFonts();
+    std::lock_guard<std::mutex> hold(shared.lock);
+    return static_cast<int>(shared.fonts.size());
+}
 
 WindowData* windowDataOf(HWND window)
 {
@@ -113,8 +163,7 @@ WindowData* controlAttachWindowData(HWND window, int subclass, int fontFlag, con
         return nullptr;
     SetPropA(window, WNDDATA_PTR, wd);
     if (subclass && subclassProc)
-        wd->previousProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclassProc)));
+        wd->previousProc = controlSubclass(window, subclassProc);
     if (fontFlag && !trimBlanks(fontSpec).empty()) {
         std::string fontText = fontSpec;
         if (defaultFace) {
@@ -122,7 +171,7 @@ WindowData* controlAttachWindowData(HWND window, int subclass, int fontFlag, con
             fontText = std::string(osVersionNumber() >= 6.0 ? "Segoe UI" : "Tahoma") +
                    (comma == std::string::npos ? std::string() : fontText.substr(comma));
         }
-        wd->font = formFontFactory ? formFontFactory(fontText) : nullptr;
+        wd->font = formFontFromSpec(fontText);
         if (wd->font) {
             SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(wd->font), TRUE);
             if (upperCase(classNameOf(window)) == "SYSDATETIMEPICK32")
@@ -330,8 +379,6 @@ LRESULT formControlProc(const FormSpec& def, HWND window, UINT msg, WPARAM wp, L
         if (!wd)
             return previous ? CallWindowProcA(previous, window, msg, wp, lp) : 0;
         releaseBrush(wd);
-        if (wd->font)
-            DeleteObject(wd->font);
         freeRecord(window, wd);
         controlFreeTags(window);
         if (previous) {

@@ -28,7 +28,7 @@ struct WindowData {
     HWND owner;               // modal form: the window disabled while it runs
     int isForm;
     int shownModally;
-    HFONT font;               // owned
+    HFONT font;               // shared: made by formFontFromSpec
     HACCEL accelerators;      // released at destruction when set
     UINT_PTR timerId;         // killed at destruction when set
     int userValue;
@@ -68,6 +68,13 @@ extern MessagePumpHook messagePumpHookFn;
 // scales its fonts its own way).
 using FormFontFactory = HFONT (*)(const std::string& fontText);
 extern FormFontFactory formFontFactory;
+
+// The font of a font specification, made by formFontFactory once per face,
+// size and style and shared by every control that names it; the fonts are
+// deleted when the program ends. 0 when no font can be made.
+HFONT formFontFromSpec(const std::string& fontText);
+// How many fonts formFontFromSpec has made so far.
+int formFontCount();
 
 WindowData* windowDataOf(HWND window);
 

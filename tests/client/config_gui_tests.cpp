@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -809,6 +810,16 @@ bool clickLabel(HWND label)
            PostMessageA(label, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
 }
 
+// The configuration dialog opened, and its italic label that ticks the box
+// and opens the debug window clicked; the debug window.
+HWND openDebugWindow(const Running& r, Dialog& d)
+{
+    d = openConfig(r);
+    if (!d.window || !clickLabel(d.g(IDC_GENERAL_DEBUG_LABEL)))
+        return nullptr;
+    return driverWaitWindow(r.p.pid(), kDebugClass, "Debug Window", kWait);
+}
+
 const std::regex kProbeComplete(
     R"(Timer Response = \d*\.\d\d ms     Sleep 0 = \d*\.\d\d ms     Sleep 1 = \d*\.\d\d ms     Sleep 10 = \d*\.\d\d ms)");
 // What the probe has measured so far: nothing yet on a loaded machine, where
@@ -831,11 +842,8 @@ TEST(DebugWindow, InformationLinesCopyAndTrace)
     writeFile(in.ini(), settingsText({{"Password", passwordToSetting(secret, "")}, {"Notifications", "1"}}));
     Running r = startGraphical(in);
     ASSERT_NE(r.main, nullptr);
-    Dialog d = openConfig(r);
-    ASSERT_NE(d.window, nullptr);
-    // The italic label ticks the box and opens the window.
-    ASSERT_TRUE(clickLabel(d.g(IDC_GENERAL_DEBUG_LABEL)));
-    HWND debug = driverWaitWindow(r.p.pid(), kDebugClass, "Debug Window", kWait);
+    Dialog d;
+    HWND debug = openDebugWindow(r, d);
     ASSERT_NE(debug, nullptr);
     EXPECT_TRUE(driverIsChecked(d.g(IDC_GENERAL_DEBUG)));
     RECT place{};
@@ -998,4 +1006,57 @@ TEST(DebugWindow, InformationLinesCopyAndTrace)
     driverClose(r.main);
     EXPECT_EQ(driverWaitExit(r.p, kWait), 0);
     removeTree(noSlash(folder));
+}
+
+// Other programs (screen readers, automation) read the target box's items and
+// the debug window's lines in Unicode, each into a buffer of the length that
+// the length message gave: items of any length come back whole, and the
+// program lives on.
+TEST(DebugWindow, OtherProgramsReadLongItemsWhole)
+{
+    Install in = install("cfg_long_items");
+    std::vector<std::string> targets;
+    for (std::size_t length : {600u, 5000u, 20000u})
+        targets.push_back("Z:\\tw-missing\\" + std::string(length, 'h') + "\xe9");
+    std::string settings = settingsText({{"TestFolder", targets[0]}});
+    settings.insert(settings.find("\r\n") + 2, "TestFolder1=" + targets[1] + "\r\nTestFolder2=" + targets[2] + "\r\n");
+    writeFile(in.ini(), settings);
+    Running r = startGraphical(in);
+    ASSERT_NE(r.main, nullptr);
+    HWND box = r.field(IDC_MAIN_TARGET);
+    ASSERT_TRUE(driverWaitFor([&] { return driverComboCount(box) == 3; }));
+    auto answers = [&] {
+        DWORD_PTR answer = 0;
+        return SendMessageTimeoutA(r.main, WM_NULL, 0, 0, SMTO_NORMAL, kWait, &answer) != 0;
+    };
+    EXPECT_EQ(driverComboItems(box), targets);
+    ASSERT_TRUE(answers()) << driverProcessState(r.p);
+
+    Dialog d;
+    HWND debug = openDebugWindow(r, d);
+    ASSERT_NE(debug, nullptr);
+    ASSERT_TRUE(driverClick(d.own(IDC_CONFIG_CANCEL)));
+    ASSERT_TRUE(gone(d.window));
+    HWND list = driverFindChild(debug, IDC_DEBUG_LIST);
+    // Each target's pass ends at its test file, and the trace names the file.
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        SCOPED_TRACE(targets[i].size());
+        // The box puts the target of the last pass first.
+        const std::vector<std::string> items = driverComboItems(box);
+        const auto at = std::find(items.begin(), items.end(), targets[i]);
+        ASSERT_NE(at, items.end());
+        ASSERT_TRUE(driverComboSelect(box, static_cast<int>(at - items.begin())));
+        ASSERT_TRUE(driverWaitFor([&] { return driverText(box).size() == targets[i].size(); }));
+        ASSERT_TRUE(driverClick(r.field(IDC_MAIN_START)));
+        EXPECT_NE(takeBox(r.p, "File Error"), "");
+        ASSERT_TRUE(driverWaitFor([&] { return configEnabled(r); }, kRunWait));
+        bool named = false;
+        for (const std::string& line : driverListItems(list))
+            named = named || line.find("'" + targets[i] + "\\") != std::string::npos;
+        EXPECT_TRUE(named);
+        ASSERT_TRUE(answers()) << driverProcessState(r.p);
+    }
+    EXPECT_EQ(driverComboItems(box).size(), 3u);
+    driverClose(r.main);
+    EXPECT_EQ(driverWaitExit(r.p, kWait), 0);
 }

@@ -423,6 +423,41 @@ TEST(Dpi, ControlsAndFontsScaleWithTheRatio)
     }
 }
 
+// Each font is made once per face, size and style and shared, whoever asks.
+TEST(Fonts, EachIsMadeOnceAndShared)
+{
+    const int before = formFontCount();
+    HFONT bold = formFontFromSpec("Tahoma,11,1");
+    ASSERT_NE(bold, nullptr);
+    EXPECT_EQ(formFontFromSpec("tahoma, 11,1"), bold);
+    // A long form with the same face, size and style: the same font.
+    EXPECT_EQ(formFontFromSpec("Tahoma,-15,0,0,0,700,0,0,0,0,3,2,1,34"), bold);
+    HFONT italic = formFontFromSpec("Tahoma,11,2");
+    EXPECT_NE(italic, bold);
+    EXPECT_NE(formFontFromSpec("Tahoma,12,1"), bold);
+    EXPECT_EQ(formFontFromSpec(""), nullptr);
+    EXPECT_EQ(formFontCount(), before + 3);
+
+    // Two showings of a form: every control that names a font shows the one
+    // font, and the first window's end leaves it to the second.
+    HWND first = reinterpret_cast<HWND>(formShow(plainSpec, nullptr, 0, 0));
+    ASSERT_TRUE(IsWindow(first));
+    auto fontOf = [](HWND w) { return reinterpret_cast<HFONT>(SendMessageA(w, WM_GETFONT, 0, 0)); };
+    HFONT shared = fontOf(plainLabel);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(fontOf(plainButton), shared);
+    const int made = formFontCount();
+    DestroyWindow(first);
+    HWND second = reinterpret_cast<HWND>(formShow(plainSpec, nullptr, 0, 0));
+    ASSERT_TRUE(IsWindow(second));
+    EXPECT_EQ(fontOf(plainLabel), shared);
+    EXPECT_EQ(formFontCount(), made);
+    LOGFONTA lf{};
+    EXPECT_EQ(GetObjectA(shared, sizeof lf, &lf), static_cast<int>(sizeof lf));
+    DestroyWindow(second);
+    pumpMessages();
+}
+
 TEST(Classes, EachShowingRegistersANewNameAndLeavesNoneBehind)
 {
     probeClassNames.clear();

@@ -739,18 +739,22 @@ class WindowControls(OneServer):
         self.assertEqual(rc, 0)
         self.assertEqual(int(limit), 0x7FFFFFFE)  # what EM_LIMITTEXT 0 gives a one-line edit
 
-    def test_the_newest_log_line_stays_in_view(self):
+    def noted_session(self, notes):
+        """One session that sends the notes and closes; the log's lines once it has ended."""
         c = self.server.connect()
         self.assertEqual(recv_exact(c, len(GREETING)), GREETING)
-        notes = 60  # several boxfuls
-        for k in range(notes):
-            self.assertEqual(exchange(c, b"<NOTE>line %d\r\n" % k, 4), b"OK\r\n")
+        for note in notes:
+            self.assertEqual(exchange(c, b"<NOTE>" + note + CRLF, 4), b"OK\r\n")
         c.sendall(b"<CLOS>\r\n")
         self.assertTrue(closed_by_server(c))
         c.close()
         self.server.settle()
         self.assertTrue(self.server.wait_last_item(" - TWL Server is Waiting."))
-        items = self.server.list_items()
+        return self.server.list_items()
+
+    def test_the_newest_log_line_stays_in_view(self):
+        notes = 60  # several boxfuls
+        items = self.noted_session([b"line %d" % k for k in range(notes)])
         rc, shown = drive("visible", self.server.window, LOG_LIST)
         self.assertEqual(rc, 0)
         first, rows = map(int, shown.split())
@@ -758,6 +762,17 @@ class WindowControls(OneServer):
         self.assertGreater(first, 0)
         self.assertGreaterEqual(first + rows, len(items), "the last of %d lines is below the %d shown from %d"
                                 % (len(items), rows, first))
+
+    def test_long_log_lines_read_back_whole(self):
+        """Another program reads each line in Unicode, into a buffer of the length
+        that the length message gave; the server lives on."""
+        names = [b"n" * length for length in (600, 5000, 20000)]
+        items = self.noted_session([b"Name: " + name for name in names])
+        for name in names:
+            self.assertEqual(sum(("[" + name.decode() + ": ") in line for line in items), 1, len(name))
+        self.assertIsNone(self.server.proc.poll())
+        self.assertEqual(self.server.label(LIVE), "0")
+
 
 def per_user_settings_remove():
     """No settings file in the per-user folder, which a start would take."""
