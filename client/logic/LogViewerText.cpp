@@ -1,5 +1,6 @@
 #include "LogViewerText.h"
 
+#include "cwindow.h"
 #include "fw_base.h"
 
 #include <algorithm>
@@ -1017,10 +1018,31 @@ LogViewerPlacement logViewerPlacementOnto(LogViewerPlacement p, const RECT& area
     return p;
 }
 
-POINT logViewerCloseOrigin(const std::string& editionText, int width, int height)
+POINT logViewerCloseOrigin(const std::string& editionText, int width, int height, float scale)
 {
     const std::string head = editionText.substr(0, 19);
-    if (head == "Microsoft Windows 7" || head == "Microsoft Windows 8")
-        return {width - 84, height - 65};
-    return {width - 82, height - 60};
+    const bool olderFrame = head == "Microsoft Windows 7" || head == "Microsoft Windows 8";
+    return {width - cwindowScale(olderFrame ? 84 : 82, scale), height - cwindowScale(olderFrame ? 65 : 60, scale)};
+}
+
+LogViewerLayout logViewerLayoutOf(const std::string& editionText, int width, int height, float scale)
+{
+    LogViewerLayout l;
+    l.list = {width - cwindowScale(40, scale), height - cwindowScale(81, scale)};
+    l.close = logViewerCloseOrigin(editionText, width, height, scale);
+    l.cancel = {l.close.x - cwindowScale(72, scale), l.close.y};
+    l.clearLog = {l.close.x - cwindowScale(144, scale), l.close.y};
+    l.hint = {cwindowScale(16, scale), height - cwindowScale(68, scale)};
+    return l;
+}
+
+std::string logViewerHeaderTitle(const char* title)
+{
+    std::string shown;
+    for (const char* c = title; *c; ++c) {
+        shown += *c;
+        if (*c == '&')
+            shown += '&';
+    }
+    return shown;
 }

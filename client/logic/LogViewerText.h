@@ -191,5 +191,18 @@ LogViewerPlacement logViewerPlacementFrom(const std::string& width, const std::s
 // The placement moved, where it lies off the area (the screen's work area),
 // so that the whole window is on it, or its top-left corner when it is larger.
 LogViewerPlacement logViewerPlacementOnto(LogViewerPlacement placement, const RECT& area);
-// Where the Close button goes in a viewer of that outer size, on that edition of Windows.
-POINT logViewerCloseOrigin(const std::string& editionText, int width, int height);
+// Where the Close button goes in a viewer of that outer size, on that edition
+// of Windows, its controls scaled by that ratio from 96 DPI.
+POINT logViewerCloseOrigin(const std::string& editionText, int width, int height, float scale = 1.0f);
+// The places and sizes that a viewer of that outer size gives its controls:
+// the list's size, then the places of Close, Cancel, Clear Log and the hint.
+// The offsets are in 96-DPI units, scaled by the same ratio as the controls,
+// so that at 120 and 144 DPI the viewer is the one of 96 DPI enlarged.
+struct LogViewerLayout {
+    SIZE list;
+    POINT close, cancel, clearLog, hint;
+};
+LogViewerLayout logViewerLayoutOf(const std::string& editionText, int width, int height, float scale);
+// A column's title as the list's header is given it: the header would take
+// an "&" for the mark of the letter after it.
+std::string logViewerHeaderTitle(const char* title);

@@ -479,7 +479,7 @@ void takeRowsRead()
     if (error)
         openingFailed(error);
     else if (tooLarge)
-        msgBox("The log file is too large to open here (" + std::to_string((tooLarge + (1 << 19)) >> 20) +
+        msgBox("The log file is too large to open here (" + std::to_string(std::max(1ULL, (tooLarge + (1 << 19)) >> 20)) +
                    " MB): there is not enough memory left to hold its rows.",
                "Error Opening File.");
 }
@@ -693,7 +693,8 @@ LRESULT logViewerOnCreate(HWND form, INT_PTR)
     listViewSetTextColor(logViewerList, RGB(0, 0, 0));
     listViewSetBkColor(logViewerList, RGB(255, 255, 255));
     for (int c = 0; c < kLogViewerColumnCount; ++c)
-        listViewInsertColumn(logViewerList, c, logViewerColumns[c].title, LVCFMT_LEFT, logViewerColumns[c].width);
+        listViewInsertColumn(logViewerList, c, logViewerHeaderTitle(logViewerColumns[c].title), LVCFMT_LEFT,
+                             logViewerColumns[c].width);
     // The window shows at once; the rows come as they are read.
     startReading();
     controlSetFocus(logViewerList);
@@ -731,13 +732,18 @@ void logViewerOnSize(HWND form)
     RECT r;
     if (!GetWindowRect(form, &r))
         return;
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    controlResize(logViewerList, w - 40, h - 81);
-    const POINT close = logViewerCloseOrigin(windowsEditionText(), w, h);
-    controlMove(logViewerCloseButton, close.x, close.y);
-    controlMove(logViewerCancelButton, close.x - 72, close.y);
-    controlMove(logViewerClearButton, close.x - 144, close.y);
-    controlMove(logViewerHint, 16, h - 68);
+    // The controls were scaled from 96 DPI to the screen's when they were made; so are their places.
+    float scale = 1.0f;
+    if (HDC screen = GetDC(nullptr)) {
+        scale = static_cast<float>(GetDeviceCaps(screen, LOGPIXELSX)) / 96.0f;
+        ReleaseDC(nullptr, screen);
+    }
+    const LogViewerLayout l = logViewerLayoutOf(windowsEditionText(), r.right - r.left, r.bottom - r.top, scale);
+    controlResize(logViewerList, l.list.cx, l.list.cy);
+    controlMove(logViewerCloseButton, l.close.x, l.close.y);
+    controlMove(logViewerCancelButton, l.cancel.x, l.cancel.y);
+    controlMove(logViewerClearButton, l.clearLog.x, l.clearLog.y);
+    controlMove(logViewerHint, l.hint.x, l.hint.y);
 }
 
 LRESULT logViewerOnNotify(const NMHDR*)

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -597,6 +599,31 @@ TEST(LogViewerText, PlacementAndButtonPlaces)
         POINT got = logViewerCloseOrigin(e.edition, 610, 430);
         EXPECT_EQ(got.x, e.close.x) << e.edition;
         EXPECT_EQ(got.y, e.close.y) << e.edition;
+    }
+
+    // At 120 and 144 DPI the window, its controls and their places are those of 96 DPI enlarged.
+    for (const char* edition : {"Microsoft Windows XP ", "Microsoft Windows 7, Service Pack 1"}) {
+        const LogViewerLayout at96 = logViewerLayoutOf(edition, 610, 430, 1.0f);
+        EXPECT_EQ((std::vector<LONG>{at96.list.cx, at96.list.cy, at96.cancel.x, at96.clearLog.x, at96.hint.x, at96.hint.y}),
+                  (std::vector<LONG>{570, 349, at96.close.x - 72, at96.close.x - 144, 16, 362}))
+            << edition;
+        for (float scale : {1.25f, 1.5f}) {
+            SCOPED_TRACE(std::string(edition) + " " + std::to_string(scale));
+            const auto scaled = [&](LONG v) { return static_cast<LONG>(std::lround(static_cast<double>(v) * scale)); };
+            const LogViewerLayout got = logViewerLayoutOf(edition, scaled(610), scaled(430), scale);
+            const std::vector<std::pair<LONG, LONG>> pairs = {
+                {got.list.cx, scaled(at96.list.cx)}, {got.list.cy, scaled(at96.list.cy)},
+                {got.close.x, scaled(at96.close.x)}, {got.close.y, scaled(at96.close.y)},
+                {got.cancel.x, scaled(at96.cancel.x)}, {got.clearLog.x, scaled(at96.clearLog.x)},
+                {got.hint.x, scaled(at96.hint.x)}, {got.hint.y, scaled(at96.hint.y)}};
+            for (const auto& [value, enlarged] : pairs)
+                EXPECT_LE(std::abs(value - enlarged), 1) << value << " against " << enlarged;
+            // Buttons of 64 units side by side, 8 apart, and Close clear of the right edge.
+            const LONG button = scaled(64);
+            EXPECT_GE(got.cancel.x - got.clearLog.x, button);
+            EXPECT_GE(got.close.x - got.cancel.x, button);
+            EXPECT_LE(got.close.x + button, scaled(610) - scaled(10));
+        }
     }
 }
 
