@@ -925,17 +925,13 @@ LogViewerSaved logViewerSave(const std::string& path, const LogViewerBase& read,
     return saved;
 }
 
-bool logViewerRoomFor(unsigned long long fileBytes, unsigned long long freeBytes, unsigned long long largestFreeBlock,
-                      unsigned long long secondFreeBlock)
+bool logViewerRoomFor(unsigned long long fileBytes, unsigned long long freeBytes, unsigned long long largestFreeBlock)
 {
     constexpr unsigned long long kMb = 1ULL << 20;
-    // The text in one block; its rows, and at Close the lines of the log as it
-    // was and is, take about 0.7 of it again (16 bytes a row, 40 at Close, a
-    // row being some 200 bytes); a sort's keys as much. Beside it, room for
-    // the log as it is at Close when another program rewrote it.
-    const unsigned long long text = fileBytes + kMb;
-    const unsigned long long second = std::max(secondFreeBlock, largestFreeBlock > text ? largestFreeBlock - text : 0);
-    return largestFreeBlock >= text && second >= text && freeBytes >= fileBytes * 27 / 10 + 64 * kMb;
+    // Beside the text, a row being some 200 bytes: 16 bytes a row held, about
+    // 70 for a sort's keys and order, about 45 at Close; then a margin for
+    // the rest of the program.
+    return largestFreeBlock >= fileBytes + kMb && freeBytes >= fileBytes + fileBytes * 7 / 10 + 64 * kMb;
 }
 
 LogViewerAddressSpace logViewerAddressSpace()
@@ -950,12 +946,7 @@ LogViewerAddressSpace logViewerAddressSpace()
         if (region.State == MEM_FREE) {
             const unsigned long long size = region.RegionSize;
             space.free += size;
-            if (size > space.largest) {
-                space.second = space.largest;
-                space.largest = size;
-            } else if (size > space.second) {
-                space.second = size;
-            }
+            space.largest = std::max(space.largest, size);
         }
         at = static_cast<char*>(region.BaseAddress) + region.RegionSize;
     }

@@ -160,15 +160,13 @@ LogViewerSaved logViewerSave(const std::string& path, const LogViewerBase& read,
                              const std::function<void()>& whileHeld = nullptr);
 
 // Whether a log of that many bytes can be opened, with the address space
-// left: the text, its rows and what Close needs beside them (a second text
-// for the log as it is then) must fit in what is free, the text and the
-// second in blocks of their own.
-bool logViewerRoomFor(unsigned long long fileBytes, unsigned long long freeBytes, unsigned long long largestFreeBlock,
-                      unsigned long long secondFreeBlock);
-// The address space left to this program: all of it, its largest free
-// block and the next largest.
+// left: the text in a block of its own, and its rows, a sort's keys and
+// what Close needs beside them in what is free. (A 32-bit program under
+// Wine has some 500 MB free.)
+bool logViewerRoomFor(unsigned long long fileBytes, unsigned long long freeBytes, unsigned long long largestFreeBlock);
+// The address space left to this program: all of it and its largest free block.
 struct LogViewerAddressSpace {
-    unsigned long long free = 0, largest = 0, second = 0;
+    unsigned long long free = 0, largest = 0;
 };
 LogViewerAddressSpace logViewerAddressSpace();
 

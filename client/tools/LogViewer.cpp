@@ -303,9 +303,9 @@ bool roomForLog(unsigned long long bytes)
     LogViewerAddressSpace space = logViewerAddressSpace();
     if (const int mb = testHookNumber(kHookLogViewerRoomMb)) {
         const unsigned long long room = static_cast<unsigned long long>(mb) << 20;
-        space = {room, room, room};
+        space = {room, room};
     }
-    return logViewerRoomFor(bytes, space.free, space.largest, space.second);
+    return logViewerRoomFor(bytes, space.free, space.largest);
 }
 
 // The log, opened for reading; a Close of another viewer may hold it a moment.

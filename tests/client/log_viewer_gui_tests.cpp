@@ -488,6 +488,17 @@ TEST(LogViewer, RunsThatLogWhileCloseWritesKeepTheirRows)
             runs[n] = driverWaitExit(p, kWait);
         }
     });
+    // The runs end with the test, also when it ends early.
+    struct Joined {
+        std::atomic<bool>& stop;
+        std::thread& runner;
+        ~Joined()
+        {
+            stop = true;
+            if (runner.joinable())
+                runner.join();
+        }
+    } joined{stop, runner};
     std::vector<std::string> deleted;
     for (int close = 0; close < 5; ++close) {
         SCOPED_TRACE(close);

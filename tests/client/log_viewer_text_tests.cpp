@@ -427,22 +427,21 @@ TEST(LogViewerText, ALogThatWouldNotFitIsRefused)
     constexpr unsigned long long kMb = 1ULL << 20;
     const struct {
         const char* name;
-        unsigned long long file, free, largest, second;
+        unsigned long long file, free, largest;
         bool opens;
     } cases[] = {
-        {"a million rows in a 32-bit program", 189 * kMb, 1500 * kMb, 1000 * kMb, 300 * kMb, true},
-        {"a small log", 1 * kMb, 200 * kMb, 100 * kMb, 50 * kMb, true},
-        {"four million rows", 760 * kMb, 1500 * kMb, 1000 * kMb, 300 * kMb, false},
-        {"no block large enough for the text", 189 * kMb, 1500 * kMb, 150 * kMb, 150 * kMb, false},
-        {"none for the log as it is at Close", 189 * kMb, 1500 * kMb, 300 * kMb, 100 * kMb, false},
-        {"too little left over all", 189 * kMb, 500 * kMb, 400 * kMb, 100 * kMb, false},
+        // What a 32-bit program has free under Wine.
+        {"a million rows in a 32-bit program", 207 * kMb, 500 * kMb, 498 * kMb, true},
+        {"a small log", 1 * kMb, 200 * kMb, 100 * kMb, true},
+        {"four million rows", 760 * kMb, 1500 * kMb, 700 * kMb, false},
+        {"no block large enough for the text", 189 * kMb, 1500 * kMb, 150 * kMb, false},
+        {"too little left beside the text", 300 * kMb, 500 * kMb, 498 * kMb, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(logViewerRoomFor(c.file, c.free, c.largest, c.second), c.opens) << c.name;
+        EXPECT_EQ(logViewerRoomFor(c.file, c.free, c.largest), c.opens) << c.name;
     const LogViewerAddressSpace space = logViewerAddressSpace();
-    EXPECT_GT(space.second, 0u);
-    EXPECT_GE(space.largest, space.second);
-    EXPECT_GE(space.free, space.largest + space.second);
+    EXPECT_GT(space.largest, 0u);
+    EXPECT_GE(space.free, space.largest);
 }
 
 // Close holds the log from its read to its write: a run that appends
