@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <new>
+#include <utility>
 #include <mutex>
 
 HWND logViewerWindow = nullptr;
@@ -183,11 +184,14 @@ const LogViewerCells& cellsOfRow(int index)
     return shown.cells;
 }
 
+// Gives back the rows and the text they come from. Swapped out, not
+// assigned: an assigned empty text keeps the room the old one took.
 void forgetRowsRead()
 {
     std::vector<LogViewerRow>().swap(logViewerRows);
     std::vector<std::string>().swap(logViewerNotes);
-    logViewerBase = {};
+    LogViewerBase gone;
+    std::swap(gone, logViewerBase);
     logViewerShown = {};
 }
 
