@@ -38,6 +38,8 @@ constexpr const char* kHintText = "Use <Ctrl> and <Shift> to multi-select  -  Ri
 constexpr UINT kRowsReadMessage = WM_APP + 44;
 // The rows that the reading thread hands the window at a time.
 constexpr std::size_t kReadBatch = 4000;
+// The least time between two words of the reading thread to the window.
+constexpr ULONGLONG kReadWordMs = 100;
 
 // Between the reading thread and the window: the rows found and not yet
 // taken. The thread reads the log into logViewerBase.text before it finds
@@ -152,6 +154,11 @@ std::vector<int> selectedIndexes()
         if (row < 0 || row >= rowCount() || (!rows.empty() && row <= rows.back()))
             return rows;
         rows.push_back(row);
+        // A million rows take seconds: what other programs send the window meanwhile is answered.
+        if ((rows.size() & 0xFFFF) == 0) {
+            MSG msg;
+            PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
     }
 }
 
@@ -371,10 +378,12 @@ DWORD WINAPI logViewerReadThread(LPVOID)
         std::string().swap(text);  // what came before a failed read is not the file
 
     LogViewerIndexing indexing = logViewerIndexingOf(text);
+    const std::size_t expected = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r')) + 1;
     {
         std::lock_guard<std::mutex> hold(logViewerShared.lock);
-        logViewerShared.expected = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r')) + 1;
+        logViewerShared.expected = expected;
     }
+    ULONGLONG posted = 0;
     for (bool more = !error && !tooLarge; more && !logViewerStopReading;) {
         more = logViewerIndexMore(indexing, kReadBatch);
         {
@@ -382,9 +391,14 @@ DWORD WINAPI logViewerReadThread(LPVOID)
             logViewerShared.rows.insert(logViewerShared.rows.end(), indexing.rows.begin(), indexing.rows.end());
         }
         indexing.rows.clear();
-        // One word at a time: the window takes every row waiting when it comes to it.
-        if (!logViewerReadPosted.exchange(true))
+        // One word at a time, and a few a second: the window takes every row
+        // waiting when it comes to it, and a posted word is taken before the
+        // user's keys and clicks, which must not wait for the whole log.
+        const ULONGLONG now = GetTickCount64();
+        if (now - posted >= kReadWordMs && !logViewerReadPosted.exchange(true)) {
+            posted = now;
             PostMessageA(logViewerWindow, kRowsReadMessage, 0, 0);
+        }
     }
     {
         std::lock_guard<std::mutex> hold(logViewerShared.lock);
@@ -770,6 +784,45 @@ LRESULT logViewerOnColumnClick(const NMHDR* header, int column)
     return 0;
 }
 
+namespace {
+
+LogViewerSaved logViewerSaved;
+
+DWORD WINAPI logViewerSaveThread(LPVOID)
+{
+    const int holdMs = testHookNumber(kHookLogCloseHoldMs);
+    try {
+        logViewerSaved = logViewerSave(logFilePath, logViewerBase, logViewerRows, logViewerNotes, kLogHeldWaitMs,
+                                       holdMs ? std::function<void()>([holdMs] { Sleep(static_cast<DWORD>(holdMs)); })
+                                              : nullptr);
+    } catch (const std::bad_alloc&) {
+        logViewerSaved = {ERROR_NOT_ENOUGH_MEMORY, false};
+    }
+    return 0;
+}
+
+// Close's write, on a thread of its own: a long log takes seconds, and
+// meanwhile the window still answers what other programs send it. The
+// user's keys and clicks wait until it is done.
+LogViewerSaved saveWhileAnswering()
+{
+    logViewerSaved = {};
+    HANDLE saving = CreateThread(nullptr, 1 << 20, logViewerSaveThread, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                 nullptr);
+    if (!saving) {
+        logViewerSaveThread(nullptr);
+        return logViewerSaved;
+    }
+    while (MsgWaitForMultipleObjects(1, &saving, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    CloseHandle(saving);
+    return logViewerSaved;
+}
+
+} // namespace
+
 void logViewerSaveAndClose()
 {
     // Written first, so that they stay written when the rewrite fails.
@@ -777,15 +830,7 @@ void logViewerSaveAndClose()
     stopReading();
     if (logViewerModified) {
         BulkChange bulk;
-        LogViewerSaved saved;
-        const int holdMs = testHookNumber(kHookLogCloseHoldMs);
-        try {
-            saved = logViewerSave(logFilePath, logViewerBase, logViewerRows, logViewerNotes, kLogHeldWaitMs,
-                                  holdMs ? std::function<void()>([holdMs] { Sleep(static_cast<DWORD>(holdMs)); })
-                                         : nullptr);
-        } catch (const std::bad_alloc&) {
-            saved.error = ERROR_NOT_ENOUGH_MEMORY;
-        }
+        const LogViewerSaved saved = saveWhileAnswering();
         if (saved.changed) {
             // The user's edits and the other program's cannot both stand: the log stays as the other left it.
             msgBox("The log file was changed by another program while it was open here, so your changes "
