@@ -931,7 +931,9 @@ bool logViewerRoomFor(unsigned long long fileBytes, unsigned long long freeBytes
     // Beside the text, a row being some 200 bytes: 16 bytes a row held, about
     // 70 for a sort's keys and order, about 45 at Close; then a margin for
     // the rest of the program.
-    return largestFreeBlock >= fileBytes + kMb && freeBytes >= fileBytes + fileBytes * 7 / 10 + 64 * kMb;
+    // A row's place is 32 bits.
+    return fileBytes < (1ULL << 32) - kMb && largestFreeBlock >= fileBytes + kMb &&
+           freeBytes >= fileBytes + fileBytes * 7 / 10 + 64 * kMb;
 }
 
 LogViewerAddressSpace logViewerAddressSpace()

@@ -76,7 +76,9 @@ bool logViewerReadMore(LogViewerReading& reading, std::size_t rows);
 // The UTF-8 byte order mark; true when the file begins with it, which is then cut off.
 bool logViewerCutByteOrderMark(std::string_view& file);
 
-// The 18 fields that a row of the viewer writes back.
+// The 18 fields of a row from its 15 cells, split where reading joined
+// them: how a 9-field row, which has no date and time fields of its own,
+// is written in the current layout.
 LogRecord logViewerRecord(const LogViewerCells& cells);
 // The rewritten file: the mark when the file had one, the header line, the
 // rows in the given order, the kept lines, then the tail as it stands. The
@@ -162,7 +164,7 @@ LogViewerSaved logViewerSave(const std::string& path, const LogViewerBase& read,
 // Whether a log of that many bytes can be opened, with the address space
 // left: the text in a block of its own, and its rows, a sort's keys and
 // what Close needs beside them in what is free. (A 32-bit program under
-// Wine has some 500 MB free.)
+// Wine has some 500 MB free.) Never 4 GB or more, which a row's place cannot reach.
 bool logViewerRoomFor(unsigned long long fileBytes, unsigned long long freeBytes, unsigned long long largestFreeBlock);
 // The address space left to this program: all of it and its largest free block.
 struct LogViewerAddressSpace {

@@ -436,6 +436,7 @@ TEST(LogViewerText, ALogThatWouldNotFitIsRefused)
         {"four million rows", 760 * kMb, 1500 * kMb, 700 * kMb, false},
         {"no block large enough for the text", 189 * kMb, 1500 * kMb, 150 * kMb, false},
         {"too little left beside the text", 300 * kMb, 500 * kMb, 498 * kMb, false},
+        {"past what a row's place reaches", 4096 * kMb, 1ULL << 40, 1ULL << 39, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(logViewerRoomFor(c.file, c.free, c.largest), c.opens) << c.name;
