@@ -510,9 +510,10 @@ TEST(LogViewer, RunsThatLogWhileCloseWritesKeepTheirRows)
         const int shown = driverListViewCount(pr.list());
         ASSERT_GT(shown, 0);
         deleted.push_back(driverListViewCell(pr.list(), 0, 14));
-        ASSERT_TRUE(driverForeground(pr.viewer));
         ASSERT_TRUE(driverListViewSelect(pr.list(), 0));
-        ASSERT_TRUE(driverKey(VK_DELETE));
+        // The menu's Delete: a key would go to whichever program is in front,
+        // and the runs' programs come and go.
+        ASSERT_TRUE(PostMessageA(pr.viewer, WM_COMMAND, IDM_VIEWLOG_DELETE, 0));
         ASSERT_TRUE(driverWaitFor([&] { return driverListViewCount(pr.list()) == shown - 1; }));
         ASSERT_TRUE(closeViewer(pr));
     }
