@@ -932,17 +932,17 @@ What the rows mean:
 7. Log viewer: bench/logviewer_bench.exe drives Tarnwell.exe's log viewer as a
    person would, on a log of 100,000 and of 1,000,000 rows of scheduled tests
    (about 210 bytes a row): Esc as soon as the first rows are shown, until the
-   viewer is gone (at most 0.5 s); View Log File until every row is shown, a click on
-   the IP Address header until it is sorted, Ctrl+A until every row is
-   selected, Del until the list is empty (then Cancel); opened again, Del with
-   every row but the first selected until one is left (then Cancel); and,
+   viewer is gone (at most 0.5 s); View Log File until every row is shown, a
+   click on the IP Address header until it is sorted, Ctrl+A until every row
+   is selected, Del until the list is empty (then Cancel); opened again, Del
+   with every row but the first selected until one is left (then Cancel); and,
    opened a third time with one row deleted, Close until the viewer is gone
-   with the log rewritten. Each at most 2 s at 100,000 rows and at most 10 times
-   its 100,000-row figure at 1,000,000 rows. The peak resident memory of the
-   Wine process of Tarnwell.exe over the whole run is held to 2.5 times the
-   log's size. While each runs, a thread of the
-   benchmark asks the program's main window (the viewer's thread) again and
-   again for an answer (WM_NULL); the longest wait of all runs is held to 2 s.
+   with the log rewritten. Each at most 2 s at 100,000 rows and at most 10
+   times its 100,000-row figure at 1,000,000 rows. The peak resident memory of
+   the Wine process of Tarnwell.exe over the whole run is held to 2.5 times
+   the log's size. While each runs, a thread of the benchmark asks the
+   program's main window (the viewer's thread) again and again for an answer
+   (WM_NULL); the longest wait of all runs is held to 2 s.
 8. One fast client: a fresh TWL_Server.exe and one Python client that loops
    the write test with 64-byte packets for {fast_s} s ("<TEST>1", the line, each
    answered "OK"), so that every test is one line of the server's log; the row
