@@ -694,28 +694,38 @@ def row_fast_client(table, runs):
               "%.2f" % (w / ANSWER_LIMIT_MS), "<= 1.00", w <= ANSWER_LIMIT_MS)
 
 
-LOG_VIEWER_SIZES = (20000, 200000)
+LOG_VIEWER_SIZES = (100000, 1000000)
 LOG_VIEWER_OPERATIONS = ("open", "sort", "select-all", "delete-all", "delete-all-but-one", "close")
-LOG_VIEWER_LIMIT_S = 2.0      # each operation at 20,000 rows, and the longest answer at any size
+LOG_VIEWER_LIMIT_S = 2.0      # each operation at 100,000 rows, and the longest answer at any size
 LOG_VIEWER_GROWTH = 10
+LOG_VIEWER_CANCEL_S = 0.5     # Esc while the log is read
+LOG_VIEWER_MEMORY = 2.5       # the program's peak resident memory against the log's size
 
 
 def log_viewer_run(rows):
     """One run of bench/logviewer_bench.exe: the seconds of each operation, and
     of the longest answer of the program's windows while it ran."""
-    r = subprocess.run([WINE_RUN, os.path.join(BUILD, "bin", "logviewer_bench.exe"), str(rows)],
-                       capture_output=True, text=True, timeout=1800, env=dict(os.environ, TW_TIMEOUT="1700"))
+    # Tarnwell.exe runs from the benchmark's folder of its own for that size.
+    sampler = Sampler("Tarnwell.exe", "twc_logviewer_bench_%d" % rows)
+    try:
+        r = subprocess.run([WINE_RUN, os.path.join(BUILD, "bin", "logviewer_bench.exe"), str(rows)],
+                           capture_output=True, text=True, timeout=1800, env=dict(os.environ, TW_TIMEOUT="1700"))
+    finally:
+        sampler.stop()
     found = dict((m.group(1), float(m.group(2))) for m in re.finditer(r"^([a-z-]+) ([0-9.]+)\s*$", r.stdout, re.M))
-    wanted = set(LOG_VIEWER_OPERATIONS) | set(op + "-answer" for op in LOG_VIEWER_OPERATIONS)
+    operations = LOG_VIEWER_OPERATIONS + ("cancel-loading",)
+    wanted = set(operations) | set(op + "-answer" for op in operations) | {"log-bytes"}
     if r.returncode != 0 or set(found) != wanted:
         raise RuntimeError("logviewer_bench %d: %s %s" % (rows, r.stdout, r.stderr))
+    found["memory"] = sampler.hwm / found["log-bytes"]
     return found
 
 
 def row_log_viewer(table, runs):
     print("7. log viewer, %s rows" % " and ".join("{:,}".format(n) for n in LOG_VIEWER_SIZES), flush=True)
     small, large = LOG_VIEWER_SIZES
-    names = LOG_VIEWER_OPERATIONS + tuple(op + "-answer" for op in LOG_VIEWER_OPERATIONS)
+    operations = LOG_VIEWER_OPERATIONS + ("cancel-loading",)
+    names = operations + tuple(op + "-answer" for op in operations) + ("log-bytes", "memory")
     times = {n: {op: [] for op in names} for n in LOG_VIEWER_SIZES}
     for _ in range(runs):
         for n in LOG_VIEWER_SIZES:
@@ -729,7 +739,15 @@ def row_log_viewer(table, runs):
                   "%s rows: %.2f" % ("{:,}".format(small), b), "%.1f" % ratio,
                   "<= %dx, %s rows <= %.0f s" % (LOG_VIEWER_GROWTH, "{:,}".format(small), LOG_VIEWER_LIMIT_S),
                   ratio <= LOG_VIEWER_GROWTH and b <= LOG_VIEWER_LIMIT_S)
-    for op in LOG_VIEWER_OPERATIONS:
+    a, b = max(times[large]["cancel-loading"]), max(times[small]["cancel-loading"])
+    table.add("log viewer Esc while reading, %s rows (s)" % "{:,}".format(large), "%.2f" % a,
+              "%s rows: %.2f" % ("{:,}".format(small), b), "-", "<= %.1f s" % LOG_VIEWER_CANCEL_S,
+              max(a, b) <= LOG_VIEWER_CANCEL_S)
+    a, b = max(times[large]["memory"]), max(times[small]["memory"])
+    table.add("log viewer peak resident / log size, %s rows (%.0f MiB log)" % (
+                  "{:,}".format(large), median(times[large]["log-bytes"]) / MIB), "%.2f" % a,
+              "%s rows: %.2f" % ("{:,}".format(small), b), "-", "<= %.1f" % LOG_VIEWER_MEMORY, a <= LOG_VIEWER_MEMORY)
+    for op in operations:
         # The worst of all runs: one window that did not answer is one too many.
         a, b = max(times[large][op + "-answer"]), max(times[small][op + "-answer"])
         table.add("log viewer answer during %s, %s rows (s)" % (op, "{:,}".format(large)), "%.2f" % a,
@@ -948,16 +966,19 @@ What the rows mean:
    One run of each: a peak of memory, not a speed, and the 1 GB run alone moves
    50 GB.
 7. Log viewer: bench/logviewer_bench.exe drives Tarnwell.exe's log viewer as a
-   person would, on a log of 20,000 and of 200,000 rows of scheduled tests
-   (about 210 bytes a row): View Log File until every row is shown, a click on
-   the IP Address header until it is sorted, Ctrl+A until every row is
-   selected, Del until the list is empty (then Cancel); opened again, Del with
-   every row but the first selected until one is left (then Cancel); and,
+   person would, on a log of 100,000 and of 1,000,000 rows of scheduled tests
+   (about 210 bytes a row): Esc as soon as the first rows are shown, until the
+   viewer is gone (at most 0.5 s); View Log File until every row is shown, a
+   click on the IP Address header until it is sorted, Ctrl+A until every row
+   is selected, Del until the list is empty (then Cancel); opened again, Del
+   with every row but the first selected until one is left (then Cancel); and,
    opened a third time with one row deleted, Close until the viewer is gone
-   with the log rewritten. Each at most 2 s at 20,000 rows and at most 10 times
-   its 20,000-row figure at 200,000 rows. While each runs, a thread of the
-   benchmark asks the program's main window (the viewer's thread) again and
-   again for an answer (WM_NULL); the longest wait of all runs is held to 2 s.
+   with the log rewritten. Each at most 2 s at 100,000 rows and at most 10
+   times its 100,000-row figure at 1,000,000 rows. The peak resident memory of
+   the Wine process of Tarnwell.exe over the whole run is held to 2.5 times
+   the log's size. While each runs, a thread of the benchmark asks the
+   program's main window (the viewer's thread) again and again for an answer
+   (WM_NULL); the longest wait of all runs is held to 2 s.
 8. One fast client: a fresh TWL_Server.exe and one Python client that loops
    the write test with 64-byte packets for {fast_s} s ("<TEST>1", the line, each
    answered "OK"), so that every test is one line of the server's log; the row

@@ -1,7 +1,8 @@
 // The log viewer on a large log: Tarnwell.exe under Wine in a folder of its
 // own, its log holding ROWS rows of tests, driven as a person would. Prints
-// one line per operation, "name seconds", the time from the input to the
-// moment the viewer shows its result:
+// the log's size, "log-bytes N", then one line per operation, "name seconds",
+// the time from the input to the moment the viewer shows its result:
+//   cancel-loading      Esc while the log is still being read, until the viewer is gone
 //   open                View Log File, until the list holds every row
 //   sort                a click on IP Address, until the column is sorted
 //   select-all          Ctrl+A, until every row is selected
@@ -49,7 +50,7 @@ std::string field(const std::string& text) { return "\"" + text + "\""; }
 std::string logOf(int rows)
 {
     std::string text = kHeaderRow;
-    text.reserve(static_cast<std::size_t>(rows) * 220);
+    text.reserve(static_cast<std::size_t>(rows) * 215);
     const char* units[] = {"Mbps", "Gbps", "KBps", "MBps"};
     char buf[512];
     for (int i = 0; i < rows; ++i) {
@@ -140,7 +141,11 @@ int main(int argc, char** argv)
     const int rows = argc > 1 ? std::atoi(argv[1]) : 2000;
     Install in = install("logviewer_bench_" + std::to_string(rows));
     const std::string log = in.dir + "TWL Log.csv";
-    writeFile(log, logOf(rows));
+    {
+        const std::string text = logOf(rows);
+        writeFile(log, text);
+        std::printf("log-bytes %zu\n", text.size());
+    }
     DriverProcess p = start(in);
     HWND main = driverWaitWindow(p.pid(), kMainClass, "Tarnwell", kWait);
     if (!main)
@@ -149,9 +154,24 @@ int main(int argc, char** argv)
     probed = main;  // the viewer's own thread: it answers for the viewer too
     HANDLE prober = CreateThread(nullptr, 1 << 20, probeThread, nullptr, 0, nullptr);
 
-    // One run of the bulk operations, then Cancel without saving.
-    double from = begin();
+    // Esc as soon as the first rows are shown, while the rest are read.
     HWND viewer = nullptr, list = nullptr;
+    driverClick(viewButton);
+    if (!waitFor([&] {
+            viewer = driverFindWindow(p.pid(), kViewerClass);
+            list = viewer ? driverFindChild(viewer, IDC_VIEWLOG_LIST) : nullptr;
+            return list && IsWindowVisible(viewer) && count(list) > 0;
+        }) ||
+        !driverForeground(viewer))
+        return fail("the first rows");
+    double from = begin();
+    driverKey(VK_ESCAPE);
+    if (!waitFor([&] { return !IsWindow(viewer) && IsWindowEnabled(main); }))
+        return fail("cancel while loading");
+    report("cancel-loading", from);
+
+    // One run of the bulk operations, then Cancel without saving.
+    from = begin();
     if (!openViewer(p, viewButton, rows, viewer, list))
         return fail("open");
     report("open", from);

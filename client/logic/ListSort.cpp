@@ -428,7 +428,13 @@ void listSortByColumn(HWND list, int column)
 void listSortByColumn(HWND list, int column, const ListSortRows& rows)
 {
     sortByClick(list, column, [&](int direction) {
+        std::string cell;
         rows.reorder(sortedOrder(
-            rows.count, [&](int row) -> const std::string& { return rows.cell(row, column); }, direction));
+            rows.count,
+            [&](int row) -> const std::string& {
+                cell = rows.cell(row, column);
+                return cell;
+            },
+            direction));
     });
 }

@@ -31,7 +31,7 @@ void listSortByColumn(HWND list, int column);
 // where order[k] is the row that goes to place k.
 struct ListSortRows {
     int count;
-    std::function<const std::string&(int row, int column)> cell;
+    std::function<std::string(int row, int column)> cell;
     std::function<void(const std::vector<int>& order)> reorder;
 };
 void listSortByColumn(HWND list, int column, const ListSortRows& rows);

@@ -11,7 +11,7 @@ namespace {
 
 HWND logNoteOkButton, logNoteCancelButton, logNoteEdit, logNotePrompt;
 // The rows being edited, from logNoteShow's caller; null while no editor is open.
-const LogNoteRows* logNoteRows = nullptr;
+LogNoteRows* logNoteRows = nullptr;
 
 constexpr const char* kFont = "MS Sans Serif,-11,0,0,0,400,0,0,0,0,1,2,1,34";
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
@@ -76,12 +76,12 @@ LRESULT CALLBACK logNoteControlProc(HWND h, UINT m, WPARAM w, LPARAM l) { return
 
 LRESULT logNoteOnCreate(HWND, INT_PTR userValue)
 {
-    logNoteRows = reinterpret_cast<const LogNoteRows*>(userValue);
-    if (logNoteRows->notes.size() == 1) {
+    logNoteRows = reinterpret_cast<LogNoteRows*>(userValue);
+    if (logNoteRows->count == 1) {
         // The selected row itself, as the caller found it: after a Ctrl+click
         // that took a row out of the selection, the selection mark stands on
         // that other row.
-        std::string note = *logNoteRows->notes[0];
+        std::string note = logNoteRows->note;
         while (!note.empty() && note.back() == ' ')
             note.pop_back();
         editSetText(logNoteEdit, note);
@@ -96,8 +96,7 @@ void logNoteOk()
     std::string note = editGetText(logNoteEdit);
     for (char& c : note)
         c = logCellCharacter(c);
-    for (std::string* row : logNoteRows->notes)
-        *row = note;
+    logNoteRows->note = note;
     formClose(logNoteWindow, 1);
 }
 

@@ -21,15 +21,16 @@ inline constexpr int kLogNoteLimit = 180;
 // The open editor; 0 while none is open.
 extern HWND logNoteWindow;
 
-// The notes of the rows selected in the caller's list, top to bottom: the
-// editor writes the note into each of them.
+// The rows selected in the caller's list: how many, the note of the one
+// when there is one, and, after Ok, the note for all of them.
 struct LogNoteRows {
-    std::vector<std::string*> notes;
+    std::size_t count = 0;
+    std::string note;
 };
 
 // userValue is the LogNoteRows to edit; with one row the editor starts with
-// that row's note. 1 after Ok, which wrote the note into each of the rows; 0
-// after Cancel, Esc or the close box, which changed nothing.
+// that row's note. 1 after Ok, which wrote the note typed into it; 0 after
+// Cancel, Esc or the close box, which changed nothing.
 INT_PTR logNoteShow(HWND owner, int modal, INT_PTR userValue);
 LRESULT CALLBACK logNoteWndProc(HWND window, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT CALLBACK logNoteControlProc(HWND window, UINT msg, WPARAM wp, LPARAM lp);

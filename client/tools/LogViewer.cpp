@@ -1,8 +1,10 @@
 #include "LogViewer.h"
 
+#include "CsvLog.h"
 #include "ListSort.h"
 #include "LogNoteEditor.h"
 #include "Settings.h"
+#include "TestSeam.h"
 
 #include "controls.h"
 #include "form.h"
@@ -13,6 +15,8 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <new>
+#include <utility>
 #include <mutex>
 
 HWND logViewerWindow = nullptr;
@@ -21,6 +25,7 @@ HMENU logViewerMenu = nullptr;
 int logViewerModified = 0;
 int logViewerCtrlDown = 0;
 std::vector<LogViewerRow> logViewerRows;
+std::vector<std::string> logViewerNotes;
 LogViewerBase logViewerBase;
 int logViewerLoading = 0;
 
@@ -33,14 +38,20 @@ constexpr const char* kHintText = "Use <Ctrl> and <Shift> to multi-select  -  Ri
 constexpr UINT kRowsReadMessage = WM_APP + 44;
 // The rows that the reading thread hands the window at a time.
 constexpr std::size_t kReadBatch = 4000;
+// The least time between two words of the reading thread to the window.
+constexpr ULONGLONG kReadWordMs = 100;
 
-// Between the reading thread and the window: what was read and not yet taken.
+// Between the reading thread and the window: the rows found and not yet
+// taken. The thread reads the log into logViewerBase.text before it finds
+// any row, and the window reads that text only for the rows it took.
 struct LogViewerReadShare {
     std::mutex lock;
     std::vector<LogViewerRow> rows;
+    std::size_t expected = 0;  // about how many rows the log holds
     bool done = false;
-    DWORD error = 0;      // a read that failed
-    LogViewerBase base;   // when done
+    DWORD error = 0;                  // a read that failed
+    unsigned long long tooLarge = 0;  // the size of a log that would not fit
+    std::vector<int> rowLines, keptLines;  // when done
 };
 LogViewerReadShare logViewerShared;
 std::atomic<bool> logViewerStopReading{false};
@@ -143,16 +154,52 @@ std::vector<int> selectedIndexes()
         if (row < 0 || row >= rowCount() || (!rows.empty() && row <= rows.back()))
             return rows;
         rows.push_back(row);
+        // A million rows take seconds: what other programs send the window meanwhile is answered.
+        if ((rows.size() & 0xFFFF) == 0) {
+            MSG msg;
+            PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
     }
 }
 
-std::vector<const LogViewerCells*> cellsOf(const std::vector<int>& rows)
+std::vector<const LogViewerRow*> rowsOf(const std::vector<int>& rows)
 {
-    std::vector<const LogViewerCells*> cells;
-    cells.reserve(rows.size());
+    std::vector<const LogViewerRow*> pointers;
+    pointers.reserve(rows.size());
     for (int row : rows)
-        cells.push_back(&logViewerRows[static_cast<std::size_t>(row)].cells);
-    return cells;
+        pointers.push_back(&logViewerRows[static_cast<std::size_t>(row)]);
+    return pointers;
+}
+
+// The cells of the row the list asked for last: it asks for them one at a time.
+struct ShownRow {
+    bool valid = false;
+    LogViewerRow row;
+    LogViewerCells cells;
+};
+ShownRow logViewerShown;
+
+const LogViewerCells& cellsOfRow(int index)
+{
+    const LogViewerRow& row = logViewerRows[static_cast<std::size_t>(index)];
+    ShownRow& shown = logViewerShown;
+    if (!shown.valid || shown.row.at != row.at || shown.row.length != row.length || shown.row.note != row.note) {
+        shown.cells = logViewerRowCells(logViewerBase.text, row, logViewerNotes);
+        shown.row = row;
+        shown.valid = true;
+    }
+    return shown.cells;
+}
+
+// Gives back the rows and the text they come from. Swapped out, not
+// assigned: an assigned empty text keeps the room the old one took.
+void forgetRowsRead()
+{
+    std::vector<LogViewerRow>().swap(logViewerRows);
+    std::vector<std::string>().swap(logViewerNotes);
+    LogViewerBase gone;
+    std::swap(gone, logViewerBase);
+    logViewerShown = {};
 }
 
 // Takes the rows, given top to bottom, out of the list; no row stays
@@ -260,52 +307,105 @@ void openingFailed(DWORD error)
     msgBox("There was a problem opening the log file (" + errorPart(error) + ").", "Error Opening File.");
 }
 
-// The reading thread: the whole log, then its rows a batch at a time to the window.
-DWORD WINAPI logViewerReadThread(LPVOID argument)
+// Whether the log's text, its rows and what Close needs beside them fit in
+// the address space that is left.
+bool roomForLog(unsigned long long bytes)
 {
-    HANDLE file = static_cast<HANDLE>(argument);
-    std::string text;
-    DWORD error = 0;
-    LARGE_INTEGER size{};
-    if (GetFileSizeEx(file, &size) && size.QuadPart < (1LL << 30))
-        text.reserve(static_cast<std::size_t>(size.QuadPart));
+    LogViewerAddressSpace space = logViewerAddressSpace();
+    if (const int mb = testHookNumber(kHookLogViewerRoomMb)) {
+        const unsigned long long room = static_cast<unsigned long long>(mb) << 20;
+        space = {room, room};
+    }
+    return logViewerRoomFor(bytes, space.free, space.largest);
+}
+
+// The log, opened for reading; a Close of another viewer may hold it a moment.
+HANDLE openLog(DWORD& error)
+{
+    const ULONGLONG until = GetTickCount64() + kLogHeldWaitMs;
+    for (DWORD pause = 10;; pause = pause < 200 ? pause * 2 : 250) {
+        HANDLE file = CreateFileA(logFilePath.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            return file;
+        error = GetLastError();
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) || GetTickCount64() >= until ||
+            logViewerStopReading)
+            return INVALID_HANDLE_VALUE;
+        Sleep(pause);
+    }
+}
+
+// The whole log into the text; 0, or the system's error of the read.
+DWORD readLog(HANDLE file, std::string& text)
+{
     std::vector<char> buffer(1 << 20);
     for (DWORD got = 0; !logViewerStopReading;) {
-        if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
-            error = GetLastError();
-            break;
-        }
+        if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
+            return GetLastError();
         if (got == 0)
             break;
         text.append(buffer.data(), got);
     }
-    CloseHandle(file);
-    if (error)
-        text.clear();  // what came before a failed read is not the file
+    return 0;
+}
 
-    LogViewerReading reading = logViewerReadingOf(text);
-    for (bool more = !error; more && !logViewerStopReading;) {
-        more = logViewerReadMore(reading, kReadBatch);
-        std::vector<LogViewerCells>& cells = reading.contents.rows;
-        const std::size_t first = reading.contents.rowLines.size() - cells.size();
-        std::vector<LogViewerRow> batch(cells.size());
-        for (std::size_t i = 0; i < cells.size(); ++i)
-            batch[i] = {std::move(cells[i]), reading.contents.rowLines[first + i], false};
-        cells.clear();
+// The reading thread: the whole log, then its rows a batch at a time to the window.
+DWORD WINAPI logViewerReadThread(LPVOID)
+{
+    std::string& text = logViewerBase.text;
+    DWORD error = 0;
+    unsigned long long tooLarge = 0;
+    HANDLE file = openLog(error);
+    if (file != INVALID_HANDLE_VALUE) {
+        error = 0;
+        LARGE_INTEGER size{};
+        const unsigned long long bytes = GetFileSizeEx(file, &size) ? static_cast<unsigned long long>(size.QuadPart) : 0;
+        if (!roomForLog(bytes)) {
+            tooLarge = bytes;
+        } else {
+            try {
+                text.reserve(static_cast<std::size_t>(bytes));
+                error = readLog(file, text);
+            } catch (const std::bad_alloc&) {
+                tooLarge = bytes;
+            }
+        }
+        CloseHandle(file);
+    }
+    if (error || tooLarge)
+        std::string().swap(text);  // what came before a failed read is not the file
+
+    LogViewerIndexing indexing = logViewerIndexingOf(text);
+    const std::size_t expected = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r')) + 1;
+    {
+        std::lock_guard<std::mutex> hold(logViewerShared.lock);
+        logViewerShared.expected = expected;
+    }
+    ULONGLONG posted = 0;
+    for (bool more = !error && !tooLarge; more && !logViewerStopReading;) {
+        more = logViewerIndexMore(indexing, kReadBatch);
         {
             std::lock_guard<std::mutex> hold(logViewerShared.lock);
-            for (LogViewerRow& row : batch)
-                logViewerShared.rows.push_back(std::move(row));
+            logViewerShared.rows.insert(logViewerShared.rows.end(), indexing.rows.begin(), indexing.rows.end());
         }
-        // One word at a time: the window takes every row waiting when it comes to it.
-        if (!logViewerReadPosted.exchange(true))
+        indexing.rows.clear();
+        // One word at a time, and a few a second: the window takes every row
+        // waiting when it comes to it, and a posted word is taken before the
+        // user's keys and clicks, which must not wait for the whole log.
+        const ULONGLONG now = GetTickCount64();
+        if (now - posted >= kReadWordMs && !logViewerReadPosted.exchange(true)) {
+            posted = now;
             PostMessageA(logViewerWindow, kRowsReadMessage, 0, 0);
+        }
     }
     {
         std::lock_guard<std::mutex> hold(logViewerShared.lock);
         logViewerShared.error = error;
-        logViewerShared.base = {std::move(text), std::move(reading.contents.rowLines),
-                                std::move(reading.contents.keptLines)};
+        logViewerShared.tooLarge = tooLarge;
+        logViewerShared.rowLines = std::move(indexing.rowLines);
+        logViewerShared.keptLines = std::move(indexing.keptLines);
         logViewerShared.done = true;
     }
     logViewerReadPosted = true;
@@ -322,34 +422,31 @@ void stopReading()
     CloseHandle(logViewerReader);
     logViewerReader = nullptr;
     std::lock_guard<std::mutex> hold(logViewerShared.lock);
-    logViewerShared.rows.clear();
-    logViewerShared.base = {};
+    logViewerShared.rows = {};
+    logViewerShared.rowLines = {};
+    logViewerShared.keptLines = {};
     logViewerLoading = 0;
 }
 
 void startReading()
 {
-    HANDLE file = CreateFileA(logFilePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        openingFailed(GetLastError());
-        return;
-    }
     {
         std::lock_guard<std::mutex> hold(logViewerShared.lock);
         logViewerShared.rows.clear();
+        logViewerShared.expected = 0;
         logViewerShared.done = false;
         logViewerShared.error = 0;
+        logViewerShared.tooLarge = 0;
     }
     logViewerStopReading = false;
     logViewerReadPosted = false;
     logViewerLoading = 1;
     controlSetText(logViewerHint, "Loading the log file...");
     SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
-    logViewerReader = CreateThread(nullptr, 1 << 20, logViewerReadThread, file, STACK_SIZE_PARAM_IS_A_RESERVATION,
+    logViewerReader = CreateThread(nullptr, 1 << 20, logViewerReadThread, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
                                    nullptr);
     if (!logViewerReader)
-        logViewerReadThread(file);
+        logViewerReadThread(nullptr);
 }
 
 // The rows that the reading thread has read since: into the list, with the count so far.
@@ -359,24 +456,24 @@ void takeRowsRead()
     std::vector<LogViewerRow> rows;
     bool done = false;
     DWORD error = 0;
+    unsigned long long tooLarge = 0;
     if (!logViewerLoading)
         return;  // a word that came after the end
     {
         std::lock_guard<std::mutex> hold(logViewerShared.lock);
         rows.swap(logViewerShared.rows);
+        if (logViewerRows.empty() && logViewerRows.capacity() < logViewerShared.expected)
+            logViewerRows.reserve(logViewerShared.expected);
         done = logViewerShared.done;
         if (done) {
             error = logViewerShared.error;
-            logViewerBase = std::move(logViewerShared.base);
-            logViewerShared.base = {};
+            tooLarge = logViewerShared.tooLarge;
+            logViewerBase.rowLines = std::move(logViewerShared.rowLines);
+            logViewerBase.keptLines = std::move(logViewerShared.keptLines);
         }
     }
     if (!rows.empty()) {
-        if (logViewerRows.empty())
-            logViewerRows = std::move(rows);
-        else
-            logViewerRows.insert(logViewerRows.end(), std::make_move_iterator(rows.begin()),
-                                 std::make_move_iterator(rows.end()));
+        logViewerRows.insert(logViewerRows.end(), rows.begin(), rows.end());
         showRowCount();
     }
     if (!done) {
@@ -393,22 +490,16 @@ void takeRowsRead()
     POINT at;
     if (GetCursorPos(&at) && GetAncestor(WindowFromPoint(at), GA_ROOT) == logViewerWindow)
         SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
-    if (error) {
+    if (error || tooLarge) {
         logViewerRows.clear();
         listSend(LVM_DELETEALLITEMS);
-        openingFailed(error);
     }
-}
-
-// The log as it is now, for Close: 0, or the system's error of the read.
-DWORD readLogNow(std::string& now)
-{
-    if (fileReadAll(logFilePath, now))
-        return 0;
-    const DWORD error = GetLastError();
-    now.clear();
-    // A log that another program deleted is a log without rows.
-    return error == ERROR_FILE_NOT_FOUND ? 0 : error;
+    if (error)
+        openingFailed(error);
+    else if (tooLarge)
+        msgBox("The log file is too large to open here (" + std::to_string(std::max(1ULL, (tooLarge + (1 << 19)) >> 20)) +
+                   " MB): there is not enough memory left to hold its rows.",
+               "Error Opening File.");
 }
 
 // A cell as the list shows it: a zero byte as a blank, cut to the room given.
@@ -442,7 +533,7 @@ bool listAsks(const NMHDR* header, LRESULT& result)
         const int row = info->item.iItem, column = info->item.iSubItem;
         if ((info->item.mask & LVIF_TEXT) && row >= 0 && row < rowCount() && column >= 0 &&
             column < kLogViewerColumnCount) {
-            const std::string& cell = logViewerRows[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)];
+            const std::string& cell = cellsOfRow(row)[static_cast<std::size_t>(column)];
             if (header->code == LVN_GETDISPINFOA)
                 showCell(cell, info->item.pszText, info->item.cchTextMax);
             else
@@ -472,7 +563,8 @@ bool listAsks(const NMHDR* header, LRESULT& result)
         const int tries = (find->lvfi.flags & LVFI_WRAP) ? n : n - start;
         for (int i = 0; i < tries; ++i) {
             const int row = (start + i) % n;
-            const std::string& cell = logViewerRows[static_cast<std::size_t>(row)].cells[0];
+            const std::string cell = logViewerRowCell(logViewerBase.text, logViewerRows[static_cast<std::size_t>(row)],
+                                                      logViewerNotes, 0);
             if ((whole ? cell.size() == typed.size() : cell.size() >= typed.size()) &&
                 CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, cell.data(), static_cast<int>(typed.size()),
                                typed.data(), static_cast<int>(typed.size())) == CSTR_EQUAL) {
@@ -583,8 +675,7 @@ LRESULT logViewerOnMessage(HWND form, UINT msg, WPARAM wp, LPARAM lp)
         stopReading();
         logViewerList = nullptr;
         // A long log's rows are given back now, not when the next viewer opens.
-        std::vector<LogViewerRow>().swap(logViewerRows);
-        logViewerBase = {};
+        forgetRowsRead();
         return 0;
     default:
         return 0;
@@ -613,15 +704,15 @@ LRESULT CALLBACK logViewerControlProc(HWND h, UINT m, WPARAM w, LPARAM l) { retu
 LRESULT logViewerOnCreate(HWND form, INT_PTR)
 {
     logViewerModified = 0;
-    logViewerRows.clear();
-    logViewerBase = {};
+    forgetRowsRead();
     placementRead(form);
     for (DWORD style : {LVS_EX_FULLROWSELECT, LVS_EX_GRIDLINES, LVS_EX_BORDERSELECT})
         listViewSetExStyle(logViewerList, static_cast<DWORD>(listViewGetExStyle(logViewerList)) | style);
     listViewSetTextColor(logViewerList, RGB(0, 0, 0));
     listViewSetBkColor(logViewerList, RGB(255, 255, 255));
     for (int c = 0; c < kLogViewerColumnCount; ++c)
-        listViewInsertColumn(logViewerList, c, logViewerColumns[c].title, LVCFMT_LEFT, logViewerColumns[c].width);
+        listViewInsertColumn(logViewerList, c, logViewerHeaderTitle(logViewerColumns[c].title), LVCFMT_LEFT,
+                             logViewerColumns[c].width);
     // The window shows at once; the rows come as they are read.
     startReading();
     controlSetFocus(logViewerList);
@@ -659,13 +750,18 @@ void logViewerOnSize(HWND form)
     RECT r;
     if (!GetWindowRect(form, &r))
         return;
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    controlResize(logViewerList, w - 40, h - 81);
-    const POINT close = logViewerCloseOrigin(windowsEditionText(), w, h);
-    controlMove(logViewerCloseButton, close.x, close.y);
-    controlMove(logViewerCancelButton, close.x - 72, close.y);
-    controlMove(logViewerClearButton, close.x - 144, close.y);
-    controlMove(logViewerHint, 16, h - 68);
+    // The controls were scaled from 96 DPI to the screen's when they were made; so are their places.
+    float scale = 1.0f;
+    if (HDC screen = GetDC(nullptr)) {
+        scale = static_cast<float>(GetDeviceCaps(screen, LOGPIXELSX)) / 96.0f;
+        ReleaseDC(nullptr, screen);
+    }
+    const LogViewerLayout l = logViewerLayoutOf(windowsEditionText(), r.right - r.left, r.bottom - r.top, scale);
+    controlResize(logViewerList, l.list.cx, l.list.cy);
+    controlMove(logViewerCloseButton, l.close.x, l.close.y);
+    controlMove(logViewerCancelButton, l.cancel.x, l.cancel.y);
+    controlMove(logViewerClearButton, l.clearLog.x, l.clearLog.y);
+    controlMove(logViewerHint, l.hint.x, l.hint.y);
 }
 
 LRESULT logViewerOnNotify(const NMHDR*)
@@ -680,12 +776,52 @@ LRESULT logViewerOnColumnClick(const NMHDR* header, int column)
         return 0;
     listSortByColumn(header->hwndFrom, column,
                      {rowCount(),
-                      [](int row, int c) -> const std::string& {
-                          return logViewerRows[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(c)];
+                      [](int row, int c) {
+                          return logViewerRowCell(logViewerBase.text, logViewerRows[static_cast<std::size_t>(row)],
+                                                  logViewerNotes, c);
                       },
                       reorderRows});
     return 0;
 }
+
+namespace {
+
+LogViewerSaved logViewerSaved;
+
+DWORD WINAPI logViewerSaveThread(LPVOID)
+{
+    const int holdMs = testHookNumber(kHookLogCloseHoldMs);
+    try {
+        logViewerSaved = logViewerSave(logFilePath, logViewerBase, logViewerRows, logViewerNotes, kLogHeldWaitMs,
+                                       holdMs ? std::function<void()>([holdMs] { Sleep(static_cast<DWORD>(holdMs)); })
+                                              : nullptr);
+    } catch (const std::bad_alloc&) {
+        logViewerSaved = {ERROR_NOT_ENOUGH_MEMORY, false};
+    }
+    return 0;
+}
+
+// Close's write, on a thread of its own: a long log takes seconds, and
+// meanwhile the window still answers what other programs send it. The
+// user's keys and clicks wait until it is done.
+LogViewerSaved saveWhileAnswering()
+{
+    logViewerSaved = {};
+    HANDLE saving = CreateThread(nullptr, 1 << 20, logViewerSaveThread, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                 nullptr);
+    if (!saving) {
+        logViewerSaveThread(nullptr);
+        return logViewerSaved;
+    }
+    while (MsgWaitForMultipleObjects(1, &saving, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    CloseHandle(saving);
+    return logViewerSaved;
+}
+
+} // namespace
 
 void logViewerSaveAndClose()
 {
@@ -694,23 +830,17 @@ void logViewerSaveAndClose()
     stopReading();
     if (logViewerModified) {
         BulkChange bulk;
-        std::string now;
-        DWORD error = readLogNow(now);
-        std::optional<std::string> text;
-        if (!error) {
-            text = logViewerRewrite(logViewerBase, now, logViewerRows);
-            if (!text) {
-                // The user's edits and the other program's cannot both stand: the log stays as the other left it.
-                msgBox("The log file was changed by another program while it was open here, so your changes "
-                       "were not written.\r\nOpen the log again to make them.",
-                       "Log File Changed");
-                formClose(logViewerWindow, 0);
-                return;
-            }
-            error = logFileReplace(logFilePath, *text);
+        const LogViewerSaved saved = saveWhileAnswering();
+        if (saved.changed) {
+            // The user's edits and the other program's cannot both stand: the log stays as the other left it.
+            msgBox("The log file was changed by another program while it was open here, so your changes "
+                   "were not written.\r\nOpen the log again to make them.",
+                   "Log File Changed");
+            formClose(logViewerWindow, 0);
+            return;
         }
-        if (error) {
-            msgBox("There was a problem writing to the log file (" + errorPart(error) +
+        if (saved.error) {
+            msgBox("There was a problem writing to the log file (" + errorPart(saved.error) +
                        ").\r\nPlease fix the issue or you will lose your changes.",
                    "Error Writing File.");
             return;
@@ -736,7 +866,7 @@ void logViewerClearLog()
     }
     {
         BulkChange bulk;
-        logViewerRows.clear();
+        forgetRowsRead();
         listSend(LVM_DELETEALLITEMS);
     }
     logViewerBase = {header, {}, {}};
@@ -771,7 +901,7 @@ void logViewerCut()
     if (logViewerLoading || selectedCount() == 0)
         return;
     const std::vector<int> rows = selectedIndexes();
-    const std::string text = logViewerClipboardTextOf(cellsOf(rows), true);
+    const std::string text = logViewerRowsClipboardText(logViewerBase.text, rowsOf(rows), logViewerNotes, true);
     deleteRows(rows);
     clipboardSetText(text, logViewerWindow);
     logViewerModified = 1;
@@ -779,12 +909,14 @@ void logViewerCut()
 
 void logViewerCopyWithHeaders()
 {
-    clipboardSetText(logViewerClipboardTextOf(cellsOf(selectedIndexes()), true), logViewerWindow);
+    clipboardSetText(logViewerRowsClipboardText(logViewerBase.text, rowsOf(selectedIndexes()), logViewerNotes, true),
+                     logViewerWindow);
 }
 
 void logViewerCopyWithoutHeaders()
 {
-    clipboardSetText(logViewerClipboardTextOf(cellsOf(selectedIndexes()), false), logViewerWindow);
+    clipboardSetText(logViewerRowsClipboardText(logViewerBase.text, rowsOf(selectedIndexes()), logViewerNotes, false),
+                     logViewerWindow);
 }
 
 void logViewerDeleteSelected()
@@ -801,11 +933,15 @@ void logViewerEditNote()
         return;
     const std::vector<int> rows = selectedIndexes();
     LogNoteRows selected;
-    for (int row : rows)
-        selected.notes.push_back(&logViewerRows[static_cast<std::size_t>(row)].cells[kLogViewerNotesColumn]);
+    selected.count = rows.size();
+    if (rows.size() == 1)
+        selected.note = cellsOfRow(rows[0])[kLogViewerNotesColumn];
     if (logNoteShow(logViewerWindow, 1, reinterpret_cast<INT_PTR>(&selected))) {
+        // One note for all the rows it was given to.
+        logViewerNotes.push_back(selected.note);
+        const int note = static_cast<int>(logViewerNotes.size() - 1);
         for (int row : rows)
-            logViewerRows[static_cast<std::size_t>(row)].changed = true;
+            logViewerRows[static_cast<std::size_t>(row)].note = note;
         logViewerModified = 1;
         InvalidateRect(logViewerList, nullptr, TRUE);
     }

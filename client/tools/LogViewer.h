@@ -43,8 +43,11 @@ extern int logViewerModified;
 // Set by a Ctrl key-down that the hook sees on the viewer's controls.
 extern int logViewerCtrlDown;
 // The list's rows, in its order (the list holds none itself: it asks for
-// the cells it shows). The viewer's own; emptied when it closes.
+// the cells it shows), each found in the text of logViewerBase. The viewer's
+// own; emptied when it closes.
 extern std::vector<LogViewerRow> logViewerRows;
+// The notes given in the note editor, which the rows point into.
+extern std::vector<std::string> logViewerNotes;
 // The log as the viewer read it (or as Clear Log left it): Close applies the
 // viewer's edits to the log as it is then, or tells that it cannot.
 extern LogViewerBase logViewerBase;

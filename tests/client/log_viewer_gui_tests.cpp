@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -126,10 +129,10 @@ struct Program {
     }
 };
 
-Program startProgram(const std::string& name, const std::string& log)
+Program startProgram(const std::string& name, const std::string& log, const char* program = "Tarnwell.exe")
 {
     Program pr;
-    pr.in = install(name);
+    pr.in = install(name, program);
     writeFile(pr.log(), log);
     pr.p = start(pr.in);
     pr.main = driverWaitWindow(pr.p.pid(), kMainClass, "Tarnwell", kWait);
@@ -158,6 +161,19 @@ void endProgram(Program& pr)
 {
     driverClose(pr.main);
     EXPECT_EQ(driverWaitExit(pr.p, kWait), 0);
+}
+
+// A header title as the header draws it: an "&" marks the letter after it
+// and is not shown, "&&" shows one.
+std::string shownTitle(const std::string& title)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < title.size(); ++i) {
+        if (title[i] == '&' && i + 1 < title.size())
+            ++i;
+        shown += title[i];
+    }
+    return shown;
 }
 
 void setClipboard(const std::string& text)
@@ -189,8 +205,11 @@ TEST(LogViewer, EveryLayoutCopiedByKeysAndRewrittenByClose)
     ASSERT_NE(pr.main, nullptr);
     ASSERT_TRUE(openViewer(pr, 4));
     ASSERT_EQ(driverListViewColumnCount(pr.list()), 15);
-    EXPECT_EQ(driverListViewColumn(pr.list(), 0), "Date & Time");
-    EXPECT_EQ(driverListViewColumn(pr.list(), 14), "Notes");
+    const char* titles[] = {"Date & Time", "Computer", "IP Address", "MAC Address", "Folder or Server IP",
+                            "Packet Length", "Packets", "Streams", "RTT (TWL Server)", "Write Speed", "Read Speed",
+                            "Write Time", "Read Time", "Status", "Notes"};
+    for (int c = 0; c < 15; ++c)
+        EXPECT_EQ(shownTitle(driverListViewColumn(pr.list(), c)), titles[c]);
     EXPECT_EQ(pr.column(4)[0], kFolder300);
     EXPECT_EQ(pr.column(14)[0], "say \"hi\", ok");
     EXPECT_EQ(pr.column(5)[3], "1000000");
@@ -438,6 +457,106 @@ TEST(LogViewer, ACtrlReleasedInTheNoteEditorMakesNoShortcutAndCutTakesTheRowsOut
     EXPECT_EQ(pr.column(1), (std::vector<std::string>{"alpha", "bravo"}));
     ASSERT_TRUE(closeViewer(pr));
     EXPECT_EQ(readFile(pr.log()), smallLog({1, 3}));
+    endProgram(pr);
+}
+
+// Another copy of the program logs its /D3 runs into the viewer's log, one
+// after the other, while the viewer deletes a row and Close writes the log
+// (held a while longer by the test build, so that runs come to it then).
+TEST(LogViewer, RunsThatLogWhileCloseWritesKeepTheirRows)
+{
+    constexpr int kRows = 200000;
+    std::string log = kHeaderRow;
+    log.reserve(static_cast<std::size_t>(kRows) * 160);
+    for (int i = 0; i < kRows; ++i)
+        log += row("pc", "01", "row " + std::to_string(i));
+    SetEnvironmentVariableA("TW_LOG_CLOSE_HOLD_MS", "1500");
+    Program pr = startProgram("lv_append", log, "TarnwellTestBuild.exe");
+    SetEnvironmentVariableA("TW_LOG_CLOSE_HOLD_MS", nullptr);
+    ASSERT_NE(pr.main, nullptr);
+    log.clear();
+    log.shrink_to_fit();
+
+    const Install other = install("lv_append_runs");
+    const std::string target = testTempFolder("twc_lv_append_target");
+    std::atomic<bool> stop{false};
+    std::map<int, DWORD> runs;  // each run's number and its exit code
+    std::thread runner([&] {
+        for (int n = 0; !stop; ++n) {
+            DriverProcess p = start(other, "/D3 (" + noSlash(target) + ",0,1000,1,0,0,0,1,0,1," + noSlash(pr.in.dir) +
+                                               ",run" + std::to_string(n) + ")");
+            runs[n] = driverWaitExit(p, kWait);
+        }
+    });
+    // The runs end with the test, also when it ends early.
+    struct Joined {
+        std::atomic<bool>& stop;
+        std::thread& runner;
+        ~Joined()
+        {
+            stop = true;
+            if (runner.joinable())
+                runner.join();
+        }
+    } joined{stop, runner};
+    std::vector<std::string> deleted;
+    for (int close = 0; close < 5; ++close) {
+        SCOPED_TRACE(close);
+        ASSERT_TRUE(driverClick(driverFindChild(pr.main, IDC_MAIN_VIEW_LOG)));
+        pr.viewer = driverWaitWindow(pr.p.pid(), kViewerClass, kLogViewerCaption, kWait);
+        ASSERT_TRUE(pr.viewer);
+        HWND hint = driverFindChild(pr.viewer, IDC_VIEWLOG_HINT);
+        ASSERT_TRUE(driverWaitFor([&] { return driverText(hint).rfind("Use <Ctrl>", 0) == 0; }, kWait));
+        const int shown = driverListViewCount(pr.list());
+        ASSERT_GT(shown, 0);
+        deleted.push_back(driverListViewCell(pr.list(), 0, 14));
+        ASSERT_TRUE(driverListViewSelect(pr.list(), 0));
+        // The menu's Delete: a key would go to whichever program is in front,
+        // and the runs' programs come and go.
+        ASSERT_TRUE(PostMessageA(pr.viewer, WM_COMMAND, IDM_VIEWLOG_DELETE, 0));
+        ASSERT_TRUE(driverWaitFor([&] { return driverListViewCount(pr.list()) == shown - 1; }));
+        ASSERT_TRUE(closeViewer(pr));
+    }
+    stop = true;
+    runner.join();
+
+    // Every row that a run logged with exit code 0 is there once; the deleted rows are gone, no other.
+    std::map<std::string, int> notes;
+    const std::vector<std::vector<std::string>> rows = logRows(pr.log());
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        ++notes[rows[i].at(17)];
+    int logged = 0;
+    for (const auto& [n, exitCode] : runs)
+        if (exitCode == 0) {
+            EXPECT_EQ(notes["run" + std::to_string(n)], 1) << "run " << n;
+            ++logged;
+        }
+    EXPECT_GT(logged, 0);
+    for (const std::string& note : deleted)
+        EXPECT_EQ(notes.count(note), 0u) << note;
+    EXPECT_EQ(static_cast<int>(rows.size()) - 1, kRows - 5 + logged);
+    endProgram(pr);
+    removeTree(noSlash(target));
+}
+
+// A log too large for the memory left: a box says so, and the viewer and the program go on.
+TEST(LogViewer, ALogThatWouldNotFitIsRefused)
+{
+    const std::string log = smallLog({0, 1, 2, 3});
+    SetEnvironmentVariableA("TW_LOG_VIEWER_ROOM_MB", "1");
+    Program pr = startProgram("lv_room", log, "TarnwellTestBuild.exe");
+    SetEnvironmentVariableA("TW_LOG_VIEWER_ROOM_MB", nullptr);
+    ASSERT_NE(pr.main, nullptr);
+    ASSERT_TRUE(driverClick(driverFindChild(pr.main, IDC_MAIN_VIEW_LOG)));
+    EXPECT_EQ(takeBox(pr.p, "Error Opening File."),
+              "The log file is too large to open here (1 MB): there is not enough memory left to hold its rows.");
+    pr.viewer = driverWaitWindow(pr.p.pid(), kViewerClass, kLogViewerCaption, kWait);
+    ASSERT_TRUE(pr.viewer);
+    EXPECT_EQ(driverListViewCount(pr.list()), 0);
+    ASSERT_TRUE(driverForeground(pr.viewer));
+    ASSERT_TRUE(driverKey(VK_ESCAPE));  // nothing changed: no question
+    ASSERT_TRUE(driverWaitFor([&] { return !IsWindow(pr.viewer) && driverIsEnabled(pr.main); }, kWait));
+    EXPECT_EQ(readFile(pr.log()), log);
     endProgram(pr);
 }
 

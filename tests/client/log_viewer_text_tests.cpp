@@ -6,9 +6,14 @@
 
 #include "test_files.h"
 
+#include "inifile.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -249,15 +254,25 @@ struct Edit {
     std::string noted;               // the row whose note the viewer changed
 };
 
-std::vector<LogViewerRow> viewerRows(const LogViewerContents& read, const Edit& edit)
+LogViewerIndexing indexed(const std::string& text)
+{
+    LogViewerIndexing x = logViewerIndexingOf(text);
+    while (logViewerIndexMore(x, SIZE_MAX)) {
+    }
+    return x;
+}
+
+const std::vector<std::string> kNewNote = {"new note"};
+
+std::vector<LogViewerRow> viewerRows(const std::string& text, const Edit& edit)
 {
     std::vector<LogViewerRow> rows;
+    const LogViewerIndexing read = indexed(text);
     for (const std::string& name : edit.order)
-        for (std::size_t i = 0; i < read.rows.size(); ++i)
-            if (read.rows[i][0] == name + " " + name) {
-                LogViewerRow r{read.rows[i], read.rowLines[i], name == edit.noted};
-                if (r.changed)
-                    r.cells[kLogViewerNotesColumn] = "new note";
+        for (LogViewerRow r : read.rows)
+            if (logViewerRowCell(text, r, {}, 0) == name + " " + name) {
+                if (name == edit.noted)
+                    r.note = 0;
                 rows.push_back(r);
             }
     return rows;
@@ -308,11 +323,11 @@ TEST(LogViewerText, ARewriteKeepsWhatAnotherProgramChanged)
         {"cleared by another", header, {{"a", "c"}, ""}, std::nullopt},
         {"cleared and a new row", header + row("e"), {{"a", "b", "c"}, ""}, std::nullopt},
     };
-    const LogViewerContents read = logViewerReadFile(before);
+    const LogViewerIndexing read = indexed(before);
     const LogViewerBase base{before, read.rowLines, read.keptLines};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(logViewerRewrite(base, c.now, viewerRows(read, c.edit)), c.written);
+        EXPECT_EQ(logViewerRewrite(base, c.now, viewerRows(before, c.edit), kNewNote), c.written);
     }
 }
 
@@ -327,7 +342,7 @@ TEST(LogViewerText, BytesThatOtherToolsWrite)
     EXPECT_EQ(read.kept, Lines{});
     EXPECT_EQ(logViewerFileText(read.rows, read.kept, read.tail, read.byteOrderMark), mark + logHeaderRow() + row1);
     const LogViewerBase base{mark + logHeaderRow() + row1, read.rowLines, read.keptLines};
-    EXPECT_EQ(logViewerRewrite(base, base.text, {{read.rows[0], read.rowLines[0], false}}), base.text);
+    EXPECT_EQ(logViewerRewrite(base, base.text, indexed(base.text).rows), base.text);
     EXPECT_FALSE(logViewerReadFile(logHeaderRow() + row1).byteOrderMark);
 
     // A zero byte and other control characters inside a cell go back as they came;
@@ -340,6 +355,157 @@ TEST(LogViewerText, BytesThatOtherToolsWrite)
     EXPECT_EQ(read.rows[0][kLogViewerNotesColumn], fields[17]);
     EXPECT_EQ(logViewerFileText(read.rows, read.kept), logHeaderRow() + row2);
     EXPECT_EQ(logViewerClipboardText(read.rows, false), quoted(Lines(17, "x")) + ",\"a b c d\"\r\n");
+}
+
+TEST(LogViewerText, RowsAreHeldAsPlacesInTheText)
+{
+    // A million rows of 18 fields must fit a 32-bit program beside the 190 MB of their text.
+    EXPECT_LE(sizeof(LogViewerRow), 16u);
+    const std::string file = logHeaderRow() + quoted(Lines(18, "a")) + "\r\nodd\r\n" +
+                             quoted({"2012-03-04", "05:06:07", "OLD", "ip", "mac", "C:\\d", "1000", "5", "", "12.5",
+                                     "Kbps", "13.5", "Kbps", "(Minimum)", "a \"\"b\"\", c"}) +
+                             "\r" + quoted({"2010-05-17 10:11:12", "PC", "ip", "mac", "E:\\", "1000 \xD7 10",
+                                            "3.1 Mbps", "4.2 Mbps", "n9"}) + "\r\n";
+    const LogViewerContents cells = logViewerReadFile(file);
+    const LogViewerIndexing read = indexed(file);
+    ASSERT_EQ(read.rows.size(), cells.rows.size());
+    EXPECT_EQ(read.rowLines, cells.rowLines);
+    EXPECT_EQ(read.keptLines, cells.keptLines);
+    const std::vector<std::string> notes = {"first", "second"};
+    for (std::size_t i = 0; i < read.rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const LogViewerRow& row = read.rows[i];
+        EXPECT_EQ(row.note, -1);
+        EXPECT_EQ(logViewerRowLine(file, row), logViewerLines(file)[static_cast<std::size_t>(row.line)]);
+        EXPECT_EQ(logViewerRowCells(file, row, notes), cells.rows[i]);
+        for (int c = 0; c < kLogViewerColumnCount; ++c)
+            EXPECT_EQ(logViewerRowCell(file, row, notes, c), cells.rows[i][static_cast<std::size_t>(c)]);
+        // A note given in the viewer is the row's Notes cell, and nothing else changes.
+        LogViewerRow noted = row;
+        noted.note = 1;
+        LogViewerCells expected = cells.rows[i];
+        expected[kLogViewerNotesColumn] = "second";
+        EXPECT_EQ(logViewerRowCells(file, noted, notes), expected);
+    }
+}
+
+// A spreadsheet that saved the log retyped its times and dropped the quotes.
+TEST(LogViewerText, UntouchedRowsGoBackAsTheyWereRead)
+{
+    Lines retyped = {"2024-12-05", "12:43:23 AM", "PC", "127.0.0.1", "", "C:\\t", "1,000", "1", "", "", "1",
+                     "Mbps", "2", "Mbps", "1", "1", " (Average)", "n"};
+    const std::string row18 = quoted(retyped) + "\r\n";
+    const std::string bare = "2024-12-06,1:02:03 PM,PC,127.0.0.1,,C:\\t,1000,1,,,1,Mbps,2,Mbps,1,1, (Average),bare\r\n";
+    const std::string row16 = quoted({"2014-01-02", "3:04:05 AM", "OLD", "ip", "", "srv", "524,288", "", "4", "2 ms",
+                                      "5", "KBps", "6", "KBps", "(Maximum)", "b"}) + "\r\n";
+    const std::string row9 = quoted({"5/17/2010 10:11:12 AM", "NINE", "ip", "mac", "E:\\", "1000 \xD7 10",
+                                     "3.1 Mbps", "4.2 Mbps", "d"}) + "\r\n";
+    const std::string file = logHeaderRow() + row18 + bare + row16 + row9 + row18;
+    const LogViewerIndexing read = indexed(file);
+    ASSERT_EQ(read.rows.size(), 5u);
+    EXPECT_EQ(logViewerRowCell(file, read.rows[0], {}, 0), "2024-12-05 12:43:23 AM");
+
+    // The last row deleted, a note on the second 18-field one: each field as it was read.
+    std::vector<LogViewerRow> rows(read.rows.begin(), read.rows.end() - 1);
+    rows[1].note = 0;
+    Lines bareNoted = {"2024-12-06", "1:02:03 PM", "PC", "127.0.0.1", "", "C:\\t", "1000", "1", "", "", "1", "Mbps",
+                       "2", "Mbps", "1", "1", "(Average)", "noted"};  // blanks before a field are not read
+    const std::string converted16 = quoted({"2014-01-02", "3:04:05 AM", "OLD", "ip", "", "srv", "524,288", "", "4",
+                                            "2 ms", "5", "KBps", "6", "KBps", "", "", "(Maximum)", "b"}) + "\r\n";
+    const std::string converted9 = quoted({"5/17/2010", "10:11:12 AM", "NINE", "ip", "mac", "E:\\", "1000", "10", "",
+                                           "", "3.1", "Mbps", "4.2", "Mbps", "", "", "", "d"}) + "\r\n";
+    const LogViewerBase base{file, read.rowLines, read.keptLines};
+    EXPECT_EQ(logViewerRewrite(base, file, rows, {"noted"}),
+              logHeaderRow() + row18 + quoted(bareNoted) + "\r\n" + converted16 + converted9);
+
+    // The clipboard's rows are 18 fields whatever they were: the time as it was.
+    EXPECT_EQ(logViewerRowsClipboardText(file, {&rows[0], &rows[3]}, {"noted"}, false), row18 + converted9);
+}
+
+TEST(LogViewerText, ALogThatWouldNotFitIsRefused)
+{
+    constexpr unsigned long long kMb = 1ULL << 20;
+    const struct {
+        const char* name;
+        unsigned long long file, free, largest;
+        bool opens;
+    } cases[] = {
+        // What a 32-bit program has free under Wine.
+        {"a million rows in a 32-bit program", 207 * kMb, 500 * kMb, 498 * kMb, true},
+        {"a small log", 1 * kMb, 200 * kMb, 100 * kMb, true},
+        {"four million rows", 760 * kMb, 1500 * kMb, 700 * kMb, false},
+        {"no block large enough for the text", 189 * kMb, 1500 * kMb, 150 * kMb, false},
+        {"too little left beside the text", 300 * kMb, 500 * kMb, 498 * kMb, false},
+        {"past what a row's place reaches", 4096 * kMb, 1ULL << 40, 1ULL << 39, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(logViewerRoomFor(c.file, c.free, c.largest), c.opens) << c.name;
+    const LogViewerAddressSpace space = logViewerAddressSpace();
+    EXPECT_GT(space.largest, 0u);
+    EXPECT_GE(space.free, space.largest);
+}
+
+// Close holds the log from its read to its write: a run that appends
+// meanwhile, or a second viewer's Close, waits, and then finds its place.
+TEST(LogViewerText, CloseHoldsTheLogUntilItIsWritten)
+{
+    const auto row = [](const std::string& name) { return quoted(Lines(18, name)) + "\r\n"; };
+    const std::string folder = testTempFolder("tw_logsave");
+    const std::string log = folder + "TWL Log.csv";
+    const std::string file = logHeaderRow() + row("a") + row("b") + row("c");
+    const LogViewerIndexing read = indexed(file);
+    const LogViewerBase base{file, read.rowLines, read.keptLines};
+    const std::vector<LogViewerRow> withoutB = {read.rows[0], read.rows[2]}, withoutC = {read.rows[0], read.rows[1]};
+
+    struct Other {
+        std::function<DWORD()> write;
+        DWORD result = 0;
+        static DWORD WINAPI run(LPVOID self)
+        {
+            auto* other = static_cast<Other*>(self);
+            other->result = other->write();
+            return 0;
+        }
+    };
+    const struct {
+        const char* name;
+        std::function<DWORD()> other;  // what another program does while this Close holds the log
+        std::string after;
+    } cases[] = {
+        {"a run appends", [&] { return fileAppendWholeTo(log, row("x"), 10000); },
+         logHeaderRow() + row("a") + row("c") + row("x")},
+        {"another viewer deletes another row",
+         [&] { return logViewerSave(log, base, withoutC, {}, 10000).error; }, logHeaderRow() + row("a")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(log, file);
+        Other other{c.other};
+        HANDLE thread = nullptr;
+        const LogViewerSaved saved = logViewerSave(log, base, withoutB, {}, 10000, [&] {
+            thread = CreateThread(nullptr, 0, Other::run, &other, 0, nullptr);
+            // It waits while the log is held, however long it is given.
+            EXPECT_EQ(WaitForSingleObject(thread, 1000), static_cast<DWORD>(WAIT_TIMEOUT));
+        });
+        EXPECT_EQ(saved.error, 0u);
+        EXPECT_FALSE(saved.changed);
+        ASSERT_NE(thread, nullptr);
+        EXPECT_EQ(WaitForSingleObject(thread, 30000), static_cast<DWORD>(WAIT_OBJECT_0));
+        CloseHandle(thread);
+        EXPECT_EQ(other.result, 0u);
+        EXPECT_EQ(readFile(log), c.after);
+        EXPECT_FALSE(fileExists(log + ".tmp"));
+    }
+
+    // Held by another past the wait: nothing written.
+    writeFile(log, file);
+    HANDLE held = CreateFileA(log.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(logViewerSave(log, base, withoutB, {}, 300).error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    CloseHandle(held);
+    EXPECT_EQ(readFile(log), file);
+    DeleteFileA(log.c_str());
+    RemoveDirectoryA(folder.c_str());
 }
 
 TEST(LogViewerText, TheLogIsReplacedWholeOrNotAtAll)
@@ -433,6 +599,31 @@ TEST(LogViewerText, PlacementAndButtonPlaces)
         POINT got = logViewerCloseOrigin(e.edition, 610, 430);
         EXPECT_EQ(got.x, e.close.x) << e.edition;
         EXPECT_EQ(got.y, e.close.y) << e.edition;
+    }
+
+    // At 120 and 144 DPI the window, its controls and their places are those of 96 DPI enlarged.
+    for (const char* edition : {"Microsoft Windows XP ", "Microsoft Windows 7, Service Pack 1"}) {
+        const LogViewerLayout at96 = logViewerLayoutOf(edition, 610, 430, 1.0f);
+        EXPECT_EQ((std::vector<LONG>{at96.list.cx, at96.list.cy, at96.cancel.x, at96.clearLog.x, at96.hint.x, at96.hint.y}),
+                  (std::vector<LONG>{570, 349, at96.close.x - 72, at96.close.x - 144, 16, 362}))
+            << edition;
+        for (float scale : {1.25f, 1.5f}) {
+            SCOPED_TRACE(std::string(edition) + " " + std::to_string(scale));
+            const auto scaled = [&](LONG v) { return static_cast<LONG>(std::lround(static_cast<double>(v) * scale)); };
+            const LogViewerLayout got = logViewerLayoutOf(edition, scaled(610), scaled(430), scale);
+            const std::vector<std::pair<LONG, LONG>> pairs = {
+                {got.list.cx, scaled(at96.list.cx)}, {got.list.cy, scaled(at96.list.cy)},
+                {got.close.x, scaled(at96.close.x)}, {got.close.y, scaled(at96.close.y)},
+                {got.cancel.x, scaled(at96.cancel.x)}, {got.clearLog.x, scaled(at96.clearLog.x)},
+                {got.hint.x, scaled(at96.hint.x)}, {got.hint.y, scaled(at96.hint.y)}};
+            for (const auto& [value, enlarged] : pairs)
+                EXPECT_LE(std::abs(value - enlarged), 1) << value << " against " << enlarged;
+            // Buttons of 64 units side by side, 8 apart, and Close clear of the right edge.
+            const LONG button = scaled(64);
+            EXPECT_GE(got.cancel.x - got.clearLog.x, button);
+            EXPECT_GE(got.close.x - got.cancel.x, button);
+            EXPECT_LE(got.close.x + button, scaled(610) - scaled(10));
+        }
     }
 }
 
