@@ -1187,9 +1187,9 @@ class HostileLoads(unittest.TestCase):
     NOTE_LENGTH = 60000  # under the command limit of 65,536 bytes
     LIST_LINE_MAX = 400  # a longer line is cut for the list
     NOTE_CLIENTS = 4
-    NOTES = 1500  # each client's: the list of old held them all, twice their bytes
-    # The server's peak resident memory: it had grown past 1 GB by the time
-    # the clients had sent half of their notes.
+    NOTES = 1500  # each client's: 360 MB of notes in all, which whole in the list take twice that
+    # The server's peak resident memory: with every line whole in the list,
+    # these notes took it to about 750 MiB; cut, it stays near its idle size.
     RESIDENT_LIMIT_MIB = 400
 
     def test_1_long_notes(self):
