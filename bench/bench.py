@@ -667,6 +667,23 @@ ANSWER_LIMIT_MS = 2000
 WINDOW_PROBE = os.path.join(BUILD, "bin", "window_probe.exe")
 
 
+def window_worst_answer(server, seconds):
+    """The slowest answer of the server's window, in ms, asked every 50 ms for that long."""
+    r = subprocess.run([WINE_RUN, WINDOW_PROBE, server.window, str(seconds)], capture_output=True, text=True,
+                       timeout=seconds + 120)
+    found = re.match(r"^answered \d+ worst (\d+)", r.stdout.strip())
+    if not found:
+        raise RuntimeError("window_probe: %r %r" % (r.stdout, r.stderr))
+    return int(found.group(1))
+
+
+def load_rows(table, name, what, rates, worst):
+    table.add("%s: %s a second" % (name, what), "%.0f" % median(rates), "-", "-", "-", True)
+    w = median(worst)
+    table.add("%s: window's worst answer (ms)" % name, "%d" % w, "limit %d" % ANSWER_LIMIT_MS,
+              "%.2f" % (w / ANSWER_LIMIT_MS), "<= 1.00", w <= ANSWER_LIMIT_MS)
+
+
 def row_fast_client(table, runs):
     """One client that loops the write test with 64-byte packets, each test one
     log line, while the window is asked every 50 ms whether it answers."""
@@ -678,20 +695,38 @@ def row_fast_client(table, runs):
         server = TwlServer()
         try:
             fast = FastClient(server.port)
-            r = subprocess.run([WINE_RUN, WINDOW_PROBE, server.window, str(FAST_CLIENT_SECONDS)], capture_output=True,
-                               text=True, timeout=FAST_CLIENT_SECONDS + 120)
-            tests = fast.tests
-            found = re.match(r"^answered \d+ worst (\d+)", r.stdout.strip())
-            if not found:
-                raise RuntimeError("window_probe: %r %r" % (r.stdout, r.stderr))
-            worst.append(int(found.group(1)))
-            rates.append(tests / FAST_CLIENT_SECONDS)
+            worst.append(window_worst_answer(server, FAST_CLIENT_SECONDS))
+            rates.append(fast.tests / FAST_CLIENT_SECONDS)
         finally:
             server.stop()
-    table.add("fast client: log lines served a second", "%.0f" % median(rates), "-", "-", "-", True)
-    w = median(worst)
-    table.add("fast client: window's worst answer (ms)", "%d" % w, "limit %d" % ANSWER_LIMIT_MS,
-              "%.2f" % (w / ANSWER_LIMIT_MS), "<= 1.00", w <= ANSWER_LIMIT_MS)
+    load_rows(table, "fast client", "log lines served", rates, worst)
+
+
+RECONNECT_CLIENTS = 20
+RECONNECT_SECONDS = 20
+
+
+def row_reconnecting_clients(table, runs):
+    """Clients that loop connect, greeting, "<CLOS>", as scheduled computers or
+    a monitoring probe of the port do, while the window is asked every 50 ms
+    whether it answers."""
+    print("10. %d clients reconnecting in a loop, %d s" % (RECONNECT_CLIENTS, RECONNECT_SECONDS), flush=True)
+    sys.path.insert(0, os.path.join(SOURCE, "tests", "server"))
+    from server_tests import ReconnectingClients  # the server test's clients: the same loop
+    rates, worst = [], []
+    for _ in range(runs):
+        server = TwlServer()
+        try:
+            started = time.time()
+            clients = ReconnectingClients(server.port, RECONNECT_CLIENTS)
+            try:
+                worst.append(window_worst_answer(server, RECONNECT_SECONDS))
+                rates.append(clients.greeted / (time.time() - started))
+            finally:
+                clients.stop()
+        finally:
+            server.stop()
+    load_rows(table, "reconnecting clients", "sessions", rates, worst)
 
 
 LOG_VIEWER_SIZES = (100000, 1000000)
@@ -993,6 +1028,11 @@ What the rows mean:
    log of its header row) and the network window from the main window, as a
    person does, each timed from the click until the window is shown, and
    closes each again.
+10. Reconnecting clients: a fresh TWL_Server.exe and {reconnect_n} Python clients
+    that loop connect, greeting, "<CLOS>" for {reconnect_s} s, as many scheduled
+    computers or a monitoring probe of the port would; the row gives the
+    sessions greeted a second, and the slowest answer of the window to the
+    same probe as row 8, held to {answer_ms} ms.
 
 """
 
@@ -1001,7 +1041,8 @@ def write_results(table, runs):
     lines = [NOTE.format(date=time.strftime("%Y-%m-%d %H:%M"), runs=runs, machine=machine(), iperf_s=IPERF_SECONDS,
                          clients=LOAD_CLIENTS, paced=PACED_RATE // MIB,
                          fast_s=FAST_CLIENT_SECONDS, answer_ms=ANSWER_LIMIT_MS, pass_bytes=WINDOW_PASS_BYTES,
-                         pass_margin=WINDOW_PASS_MARGIN_S)]
+                         pass_margin=WINDOW_PASS_MARGIN_S, reconnect_n=RECONNECT_CLIENTS,
+                         reconnect_s=RECONNECT_SECONDS)]
     lines.append("| row | Tarnwell | reference | ratio | floor | ratio to floor | target | |")
     lines.append("|---|---|---|---|---|---|---|---|")
     for r in table.rows:
@@ -1018,7 +1059,7 @@ def write_results(table, runs):
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--runs", type=int, default=5)
-    p.add_argument("--rows", default="1,2,3,4,5,6,7,8,9")
+    p.add_argument("--rows", default="1,2,3,4,5,6,7,8,9,10")
     args = p.parse_args(sys.argv[4:])
     wanted = set(int(x) for x in args.rows.split(","))
     table = Table()
@@ -1047,6 +1088,8 @@ def main():
         row_fast_client(table, args.runs)
     if 9 in wanted:
         row_windows(table, args.runs)
+    if 10 in wanted:
+        row_reconnecting_clients(table, args.runs)
     write_results(table, args.runs)
     shape = "%-44s %-14s %-24s %-6s %-14s %-6s %-16s %s"
     print("\n" + shape % ("row", "Tarnwell", "reference", "ratio", "floor", "ratio", "target", ""))

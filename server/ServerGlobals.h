@@ -9,7 +9,7 @@
 #include <atomic>
 #include <string>
 
-// ---- start-up (Part of the main window's creation) ---------------------------
+// ---- start-up (the main window's creation) ---------------------------------
 
 struct AppInfo {
     std::string productName, internalName, fileDescription, companyName, copyright, comments;

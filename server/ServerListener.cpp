@@ -173,12 +173,34 @@ int serverListenStart()
 
 namespace {
 
-// Takes every connection that waits in the listener's queue.
+// The most connections that one round takes, and the longest it takes them
+// for: clients that reconnect in a loop keep the queue from ever being empty.
+// A round that stops short of an empty queue has the next one started by a
+// timer, whose message comes after every click, repaint and posted message
+// that waits, so that Quit, Reset and the list run between rounds. Meanwhile
+// the system's notifications, one for every accept that left more waiting,
+// start no round of their own.
+constexpr int kAcceptRoundMax = 32;
+constexpr DWORD kAcceptRoundMs = 50;
+bool acceptRoundDue = false;
+
+void acceptRoundLater()
+{
+    if (!acceptRoundDue)
+        acceptRoundDue = SetTimer(serverMainWindow, IDT_SERVER_ACCEPT, USER_TIMER_MINIMUM, nullptr) != 0;
+}
+
+// Takes the connections that wait in the listener's queue, a round at a time.
 void acceptWaiting()
 {
     if (serverStopping || serverListenSocket == INVALID_SOCKET)
         return;
-    for (;;) {
+    const DWORD started = GetTickCount();
+    for (int taken = 0;; ++taken) {
+        if (taken == kAcceptRoundMax || GetTickCount() - started >= kAcceptRoundMs) {
+            acceptRoundLater();
+            return;
+        }
         SOCKET s = accept(serverListenSocket, nullptr, nullptr);
         if (s != INVALID_SOCKET) {
             clientTake(s);
@@ -188,7 +210,7 @@ void acceptWaiting()
         // "none left" above all, ends the round.
         int error = WSAGetLastError();
         if (error != WSAECONNRESET && error != WSAECONNABORTED)
-            break;
+            return;
     }
 }
 
@@ -198,12 +220,16 @@ LRESULT serverAcceptClient(HWND, UINT msg, WPARAM, LPARAM lp)
 {
     if (msg != WM_TCP_ACCEPT)
         return 0;
-    // Every waiting connection is taken at once: the next notification comes
-    // only for a connection that arrives later, so one left in the queue
-    // would wait for the timer.
-    if (LOWORD(lp) == FD_ACCEPT)
+    if (LOWORD(lp) == FD_ACCEPT && !acceptRoundDue)
         acceptWaiting();
     return 1;
+}
+
+void serverAcceptRoundTimer()
+{
+    KillTimer(serverMainWindow, IDT_SERVER_ACCEPT);
+    acceptRoundDue = false;
+    acceptWaiting();
 }
 
 void serverStop()

@@ -5,6 +5,8 @@
 
 int serverListenStart();
 LRESULT serverAcceptClient(HWND window, UINT msg, WPARAM wp, LPARAM lp);
+// On the IDT_SERVER_ACCEPT timer: the next round of accepts.
+void serverAcceptRoundTimer();
 void serverStop();
 void serverListenClose();
 int serverTimerTick();

@@ -1,5 +1,6 @@
 #include "ServerLog.h"
 
+#include "LogLines.h"
 #include "ServerFramework.h"
 #include "ServerGlobals.h"
 #include "ServerText.h"
@@ -10,7 +11,6 @@
 #include "inifile.h"
 
 #include <atomic>
-#include <deque>
 #include <mutex>
 
 namespace {
@@ -20,16 +20,7 @@ namespace {
 // holds it never waits for the user-interface thread: list lines are queued
 // and posted, not sent.
 std::mutex logLock;
-std::deque<std::string> waitingLines;           // guarded by logLock
-// The most lines that one show adds to the list, so that accepts, clicks and
-// Reset run between shows. Lines that wait beyond that are the oldest, which
-// the newest would push out of view at once: they go to the log file only,
-// so that the lines waiting stay bounded when the window falls behind.
-constexpr std::size_t kShowLinesMax = 2000;
-// The list keeps the newest lines only, as one growing by hundreds of lines a
-// second would fill a 32-bit process's memory within hours; the log file
-// keeps every line.
-constexpr int kListLinesMax = 100000;
+LogBacklog waitingLines;                        // guarded by logLock
 std::atomic<bool> showPosted{false};
 // Every packet changes the counters: the window shows them, and the waiting
 // lines, at most this often, since each repaint competes with the sessions
@@ -59,6 +50,27 @@ void labelShowCount(HWND label, int count)
         controlSetText(label, text);
 }
 
+int logListCount() { return static_cast<int>(SendMessageA(serverLogList, LB_GETCOUNT, 0, 0)); }
+
+void logListRemoveOldest(int count)
+{
+    for (; count > 0; --count)
+        SendMessageA(serverLogList, LB_DELETESTRING, 0, 0);
+}
+
+// Adds a line at the end of the list. A list that has no room for it gives up
+// its oldest quarter and tries again; a line that still does not fit is left
+// out, and the list goes on with the next.
+void logListAddLine(const std::string& line)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        LRESULT at = SendMessageA(serverLogList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+        if (at != LB_ERR && at != LB_ERRSPACE)
+            return;
+        logListRemoveOldest((logListCount() + 3) / 4);
+    }
+}
+
 // Adds a batch of lines to the list with its redrawing off: each line added
 // with redrawing on repaints the list, which under Wine takes several
 // milliseconds a line. The list then scrolls and repaints once.
@@ -66,10 +78,12 @@ void logListAdd(const std::deque<std::string>& lines)
 {
     SendMessageA(serverLogList, WM_SETREDRAW, FALSE, 0);
     for (const std::string& line : lines)
-        listBoxAdd(serverLogList, line);
-    int count = static_cast<int>(SendMessageA(serverLogList, LB_GETCOUNT, 0, 0));
-    for (; count > kListLinesMax; --count)
-        SendMessageA(serverLogList, LB_DELETESTRING, 0, 0);
+        logListAddLine(line);
+    int count = logListCount();
+    if (count > kListLinesMax) {
+        logListRemoveOldest(count - kListLinesMax);
+        count = kListLinesMax;
+    }
     if (count > 0) {
         // The newest line becomes the current item (the list shows no
         // selection). A list without selection need not scroll to its current
@@ -156,9 +170,7 @@ void serverLogLine(const std::string& message)
         SYSTEMTIME t = localNow();
         bool blank = message == " ";
         std::string text = blank ? message : serverTimeText(t) + " - " + message;
-        waitingLines.push_back(text);
-        if (waitingLines.size() > kShowLinesMax)
-            waitingLines.pop_front();
+        waitingLines.push(serverListLine(text));
         if (serverLogFileOn)
             serverFileAppend(serverLogFilePath, (blank ? std::string() : serverDateText(t) + " " + text) + kCrLf);
     }
@@ -182,7 +194,7 @@ void serverLogShow()
     std::deque<std::string> lines;
     {
         std::lock_guard<std::mutex> hold(logLock);
-        lines.swap(waitingLines);
+        lines = waitingLines.take();
         showPosted = false;
     }
     if (!lines.empty())

@@ -112,6 +112,10 @@ LRESULT serverMainFormOnMessage(HWND form, UINT msg, WPARAM wp, LPARAM lp)
             serverTimerTick();
             return 1;
         }
+        if (wp == IDT_SERVER_ACCEPT) {
+            serverAcceptRoundTimer();
+            return 1;
+        }
         if (wp == IDT_SERVER_SHOW) {
             KillTimer(form, IDT_SERVER_SHOW);
             serverLogShow();

@@ -36,6 +36,8 @@ enum ServerMainControlId {
 inline constexpr UINT_PTR IDT_SERVER_TICK = 1023;
 // Shows log lines and counters that came too soon after the last show.
 inline constexpr UINT_PTR IDT_SERVER_SHOW = 1026;
+// Starts the next round of accepts when one stopped short of an empty queue.
+inline constexpr UINT_PTR IDT_SERVER_ACCEPT = 1027;
 // Posted by the system when a client waits to be accepted.
 inline constexpr UINT WM_TCP_ACCEPT = 5117;
 // Posted by serverLogLine: log lines or counters wait for the window.

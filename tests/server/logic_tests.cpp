@@ -1,4 +1,5 @@
 // The server's texts and formats, called directly.
+#include "LogLines.h"
 #include "ReceivePool.h"
 #include "ServerText.h"
 #include "ServerWanText.h"
@@ -187,6 +188,36 @@ TEST(Window, SizeFollowsTheEdition)
         EXPECT_EQ(s.cx, c.cx);
         EXPECT_EQ(s.cy, c.cy);
     }
+}
+
+TEST(OnScreenLog, ALongLineIsCutForTheListWithAMark)
+{
+    struct Case {
+        std::size_t length;
+        std::string shown;
+    } cases[] = {
+        {0, ""},
+        {399, std::string(399, 'x')},
+        {400, std::string(400, 'x')},
+        {401, std::string(400, 'x') + " ... [line cut: 401 characters]"},
+        {60000, std::string(400, 'x') + " ... [line cut: 60000 characters]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(serverListLine(std::string(c.length, 'x')), c.shown) << c.length;
+}
+
+TEST(OnScreenLog, TheNewest2000LinesWaitForTheWindow)
+{
+    LogBacklog waiting;
+    for (int k = 0; k < 2500; ++k)
+        waiting.push("line " + std::to_string(k));
+    std::deque<std::string> shown = waiting.take();
+    ASSERT_EQ(shown.size(), 2000u);
+    EXPECT_EQ(shown.front(), "line 500");
+    EXPECT_EQ(shown.back(), "line 2499");
+    EXPECT_EQ(waiting.size(), 0u);
+    waiting.push("next");
+    EXPECT_EQ(waiting.take(), std::deque<std::string>{"next"});
 }
 
 } // namespace

@@ -765,11 +765,17 @@ class WindowControls(OneServer):
 
     def test_long_log_lines_read_back_whole(self):
         """Another program reads each line in Unicode, into a buffer of the length
-        that the length message gave; the server lives on."""
-        names = [b"n" * length for length in (600, 5000, 20000)]
+        that the length message gave; the server lives on. A long line is cut
+        for the list, and the cut line comes back whole, its mark with the
+        whole line's length."""
+        names = [b"n" * length for length in (300, 600, 5000, 20000)]
         items = self.noted_session([b"Name: " + name for name in names])
-        for name in names:
-            self.assertEqual(sum(("[" + name.decode() + ": ") in line for line in items), 1, len(name))
+        self.assertEqual(sum(("[" + names[0].decode() + ": ") in line for line in items), 1)
+        mark = re.compile(r"^(.*\[n+) \.\.\. \[line cut: (\d+) characters\]$")
+        cut = [(len(found.group(1)), int(found.group(2))) for found in map(mark.match, items) if found]
+        self.assertEqual([shown for shown, _ in cut], [HostileLoads.LIST_LINE_MAX] * 3, items)
+        # Each whole line is its name and the same text around it.
+        self.assertEqual(len({whole - len(name) for (_, whole), name in zip(cut, names[1:])}), 1, cut)
         self.assertIsNone(self.server.proc.poll())
         self.assertEqual(self.server.label(LIVE), "0")
 
@@ -945,8 +951,9 @@ class FastClient:
     server answers: every test is one line in the log. With `note` it sends
     that note over and over instead, one line a round trip."""
 
-    def __init__(self, port, note=None):
+    def __init__(self, port, note=None, rounds=None):
         self.exchanges = [b"<NOTE>" + note + CRLF] if note else [b"<TEST>1\r\n", bang_line(64)]
+        self.rounds = rounds  # None: until the server ends the session
         self.sock = socket.create_connection((HOST, port), WAIT)
         self.sock.settimeout(WAIT)
         assert recv_exact(self.sock, len(GREETING)) == GREETING
@@ -957,7 +964,8 @@ class FastClient:
 
     def _run(self):
         try:
-            while all(exchange(self.sock, command, 4) == b"OK\r\n" for command in self.exchanges):
+            while self.tests != self.rounds and all(
+                    exchange(self.sock, command, 4) == b"OK\r\n" for command in self.exchanges):
                 self.tests += 1
         except OSError:
             pass
@@ -1045,6 +1053,257 @@ class WhileOneClientLogsFast(unittest.TestCase):
             self.assertEqual(server.quit(), 0)
         finally:
             server.kill()
+
+
+LIST_TAIL = os.path.join(BUILD, "bin", "list_tail.exe")
+
+
+def list_tail(server, n):
+    """The log list's number of lines and its last n lines."""
+    r = subprocess.run([WINE_RUN, LIST_TAIL, server.window, str(LOG_LIST), str(n)], capture_output=True,
+                       timeout=START_WAIT + 30)
+    assert r.returncode == 0, "the log list cannot be read: list_tail ended with %d" % r.returncode
+    lines = r.stdout.decode("latin-1").split("\n")[:-1]
+    return int(lines[0]), [line.rstrip("\r") for line in lines[1:]]
+
+
+def wine_process(folder, exe="TWL_Server.exe"):
+    """The Linux process that runs the program from that folder (Wine names it after the program)."""
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/comm" % pid) as f:
+                comm = f.read().strip()
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                command = f.read().decode("latin-1")
+        except OSError:
+            continue
+        if comm == exe[:15] and os.path.basename(folder) in command:
+            return int(pid)
+    return None
+
+
+class ResidentPeak:
+    """The most resident memory that a process held while this watched it."""
+
+    def __init__(self, pid):
+        self.pid, self.peak, self.ended = pid, 0, False
+        self.stopping = threading.Event()
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        while not self.stopping.wait(0.05):
+            try:
+                with open("/proc/%d/status" % self.pid) as f:
+                    rss = next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+            except (OSError, StopIteration):
+                self.ended = True
+                return
+            self.peak = max(self.peak, rss * 1024)
+
+    def stop(self):
+        self.stopping.set()
+        self.thread.join()
+        return self.peak
+
+
+class WindowAnswers:
+    """The window asked every 50 ms whether it answers, by probes of a few
+    seconds each, until stop(): the slowest answer of all, and whether one
+    went unanswered."""
+
+    SPAN = 6  # more than the answer limits of the tests, so that a window that never answers exceeds them
+
+    def __init__(self, window):
+        self.window, self.worst, self.unanswered, self.probes, self.failure = window, 0, False, 0, ""
+        self.stopping = threading.Event()
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        while not self.stopping.is_set():
+            r = subprocess.run([WINE_RUN, WINDOW_PROBE, self.window, str(self.SPAN)], capture_output=True,
+                               text=True, timeout=self.SPAN + START_WAIT)
+            found = re.match(r"^answered \d+ worst (\d+)( unanswered)?$", r.stdout.strip())
+            if not found:
+                self.unanswered = True
+                self.failure = "the probe ended with %d: %r %r" % (r.returncode, r.stdout, r.stderr[-300:])
+                return
+            self.probes += 1
+            self.worst = max(self.worst, int(found.group(1)))
+            if found.group(2):
+                self.unanswered = True
+                return
+
+    def stop(self):
+        self.stopping.set()
+        self.thread.join(self.SPAN + START_WAIT)
+        return "%d probes, worst answer %d ms%s%s" % (self.probes, self.worst,
+                                                      ", one unanswered" if self.unanswered else "", self.failure)
+
+
+class ReconnectingClients:
+    """Clients that loop connect, greeting, "<CLOS>", as many scheduled
+    computers or a monitoring probe of the port do, until stop() or until the
+    server no longer takes them."""
+
+    def __init__(self, port, count):
+        self.port, self.greeted, self.refused = port, 0, 0
+        self.lock = threading.Lock()
+        self.stopping = threading.Event()
+        self.threads = [threading.Thread(target=self._run, daemon=True) for _ in range(count)]
+        for t in self.threads:
+            t.start()
+
+    def _run(self):
+        while not self.stopping.is_set():
+            try:
+                with socket.create_connection((HOST, self.port), WAIT) as c:
+                    c.settimeout(WAIT)
+                    if recv_exact(c, len(GREETING)) != GREETING:
+                        continue
+                    with self.lock:
+                        self.greeted += 1
+                    c.sendall(b"<CLOS>\r\n")
+            except ConnectionRefusedError:
+                # The server has gone: no more sessions to make.
+                with self.lock:
+                    self.refused += 1
+                return
+            except OSError:
+                pass
+
+    def stop(self):
+        self.stopping.set()
+        for t in self.threads:
+            t.join(WAIT + 5)
+        return self.greeted
+
+
+class HostileLoads(unittest.TestCase):
+    """Clients that once took the server from everybody: long notes that
+    filled its memory, and clients that reconnect in a loop, which held its
+    window. One server, the log file on; the reconnecting clients end it with
+    Quit."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server(logging=1, table=0)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.kill()
+
+    # Loose against what a loaded machine does, tight against the failure:
+    # a window held by its accepts answered nothing while the clients ran.
+    ANSWER_LIMIT_MS = 5000
+
+    def log_file_from_now(self):
+        """The log file emptied: what a test finds there is its own."""
+        os.truncate(self.server.path("TWL Server Log.txt"), 0)
+
+    def log_file_lines(self):
+        return self.server.read("TWL Server Log.txt").decode("latin-1").split("\r\n")
+
+    NOTE_LENGTH = 60000  # under the command limit of 65,536 bytes
+    LIST_LINE_MAX = 400  # a longer line is cut for the list
+    NOTE_CLIENTS = 4
+    NOTES = 1500  # each client's: 360 MB of notes in all, which whole in the list take twice that
+    # The server's peak resident memory: with every line whole in the list,
+    # these notes took it to about 750 MiB; cut, it stays near its idle size.
+    RESIDENT_LIMIT_MIB = 400
+
+    def test_1_long_notes(self):
+        server = self.server
+        self.log_file_from_now()
+        before = list_tail(server, 0)[0]
+        peak = ResidentPeak(wine_process(server.folder))
+        answers = WindowAnswers(server.window)
+        notes = [b"c%d " % k + b"x" * (self.NOTE_LENGTH - 3) for k in range(self.NOTE_CLIENTS)]
+        started = time.time()
+        clients = [FastClient(server.port, note=note, rounds=self.NOTES) for note in notes]
+        for c in clients:
+            c.join(600)
+        flood = time.time() - started
+        server.settle()
+        window = answers.stop()
+        resident = peak.stop()
+        report = "%s; %d notes in %.1f s; peak resident %d MiB; the list held %d lines before" % (
+            window, sum(c.tests for c in clients), flood, resident // MIB, before)
+        if os.environ.get("TW_SHOW"):
+            print(report)
+        self.assertFalse(peak.ended, "the server ended: " + report)
+        self.assertEqual([c.tests for c in clients], [self.NOTES] * self.NOTE_CLIENTS, report)
+        self.assertLess(resident, self.RESIDENT_LIMIT_MIB * MIB, report)
+        self.assertFalse(answers.unanswered, report)
+        self.assertLessEqual(answers.worst, self.ANSWER_LIMIT_MS, report)
+
+        # The list shows a long note cut, with a mark, and the newest line
+        # after them; the log file keeps every note whole.
+        tail = list_tail(server, 20)[1]
+        cut = [line for line in tail if " - c" in line]
+        self.assertTrue(cut, tail)
+        # The time, " - ", the note and its slot: "HH:MM:SS - c0 xxx...x (1)".
+        shown = self.LIST_LINE_MAX - len("HH:MM:SS - c0 ")
+        whole = len("HH:MM:SS - ") + self.NOTE_LENGTH + len(" (1)")
+        self.assertRegex(cut[-1], r"^\d\d:\d\d:\d\d - c\d x{%d} \.\.\. \[line cut: %d characters\]$" % (shown, whole))
+        c = server.connect()
+        self.assertEqual(recv_exact(c, len(GREETING)), GREETING)
+        self.assertEqual(exchange(c, b"<NOTE>after the flood\r\n", 4), b"OK\r\n")
+        self.assertTrue(driver_wait(lambda: re.match(r"^\d\d:\d\d:\d\d - after the flood \(1\)$",
+                                                     list_tail(server, 1)[1][-1]), WAIT), list_tail(server, 3))
+        c.sendall(b"<CLOS>\r\n")
+        c.close()
+        server.settle()
+        note_line = re.compile(r"^\d\d-\d\d-\d\d\d\d \d\d:\d\d:\d\d - (c\d) x{%d} \(\d+\)$" % (self.NOTE_LENGTH - 3))
+        logged = {}
+        torn = 0
+        for line in self.log_file_lines():
+            found = note_line.match(line)
+            if found:
+                logged[found.group(1)] = logged.get(found.group(1), 0) + 1
+            elif "xxxxxxxxxx" in line:
+                torn += 1
+        self.assertEqual(torn, 0)
+        self.assertEqual(logged, {"c%d" % k: self.NOTES for k in range(self.NOTE_CLIENTS)})
+
+    RECONNECTING_CLIENTS = 20
+    LOAD_SECONDS = 10
+    QUIT_LIMIT = 20  # seconds from the click to the process's end
+
+    def test_2_reconnecting_clients_then_quit(self):
+        server = self.server
+        self.log_file_from_now()
+        started = time.time()
+        clients = ReconnectingClients(server.port, self.RECONNECTING_CLIENTS)
+        try:
+            answers = WindowAnswers(server.window)
+            time.sleep(self.LOAD_SECONDS)  # the load's length, not a wait for something
+            window = answers.stop()
+            self.assertTrue(server.click(QUIT))
+            clicked = time.time()
+            try:
+                server.proc.wait(self.QUIT_LIMIT)
+            except subprocess.TimeoutExpired:
+                pass
+            quit_seconds = time.time() - clicked
+        finally:
+            greeted = clients.stop()
+        report = "%s; %d sessions in %.0f s; Quit ended the server %s" % (
+            window, greeted, time.time() - started,
+            "after %.1f s" % quit_seconds if server.proc.poll() is not None else "not at all")
+        if os.environ.get("TW_SHOW"):
+            print(report)
+        self.assertFalse(answers.unanswered, report)
+        self.assertLessEqual(answers.worst, self.ANSWER_LIMIT_MS, report)
+        self.assertIsNotNone(server.proc.poll(), report)
+        self.assertEqual(server.proc.returncode, 0, report)
+        self.assertGreater(greeted, 0, report)
+        # Every greeted client's session ended and was logged; a client cut
+        # off at the Quit may have lost its greeting.
+        ended = sum(" - Connection Closed (" in line for line in self.log_file_lines())
+        self.assertGreaterEqual(ended, greeted, report)
+        self.assertLessEqual(ended, greeted + self.RECONNECTING_CLIENTS, report)
 
 
 class OnAFullDisk(unittest.TestCase):

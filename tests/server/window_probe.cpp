@@ -3,12 +3,15 @@
 // answers late, or not at all.
 //   window_probe HWND SECONDS
 // Prints "answered N worst MS" once the seconds are over, or as soon as one
-// question has waited that long without an answer ("unanswered" then follows).
+// question has waited to their end (or a second, asked near it) without an
+// answer ("unanswered" then follows).
 // Exit code 0 when every question was answered, 1 when one was not, 2 on bad use.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+
+constexpr ULONGLONG kLeastWaitMs = 1000;
 
 int main(int argc, char** argv)
 {
@@ -23,9 +26,11 @@ int main(int argc, char** argv)
     ULONGLONG worst = 0;
     bool unanswered = false;
     while (GetTickCount64() < end) {
-        // A question may wait out the rest of the span, and no longer.
+        // A question may wait out the rest of the span, and no longer; one
+        // asked near its end may still wait a second, so that a window that
+        // answers in time is not taken for one that does not.
         const ULONGLONG asked = GetTickCount64();
-        const UINT wait = static_cast<UINT>(end > asked ? end - asked : 1);
+        const UINT wait = static_cast<UINT>(end > asked + kLeastWaitMs ? end - asked : kLeastWaitMs);
         DWORD_PTR ignored = 0;
         const bool ok = SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, wait, &ignored) != 0;
         const ULONGLONG took = GetTickCount64() - asked;
