@@ -205,23 +205,32 @@ DWORD fileAppendWhole(HANDLE f, std::string_view text)
     return code;
 }
 
-DWORD fileAppendWholeTo(const std::string& path, std::string_view text, DWORD heldWaitMs, void (*between)())
+HANDLE fileOpenHeld(const std::string& path, DWORD heldWaitMs, void (*between)(), DWORD* error)
 {
     const ULONGLONG until = GetTickCount64() + heldWaitMs;
-    HANDLE f;
     for (DWORD pause = 10;; pause = pause < 200 ? pause * 2 : 250) {
-        f = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                        nullptr);
+        HANDLE f = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
         if (f != INVALID_HANDLE_VALUE)
-            break;
-        DWORD error = GetLastError();
-        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
-        if (!held || GetTickCount64() >= until)
-            return error ? error : ERROR_GEN_FAILURE;
+            return f;
+        const DWORD code = GetLastError();
+        const bool held = code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+        if (!held || GetTickCount64() >= until) {
+            *error = code ? code : ERROR_GEN_FAILURE;
+            return INVALID_HANDLE_VALUE;
+        }
         if (between)
             between();
         Sleep(pause);
     }
+}
+
+DWORD fileAppendWholeTo(const std::string& path, std::string_view text, DWORD heldWaitMs, void (*between)())
+{
+    DWORD openError = 0;
+    HANDLE f = fileOpenHeld(path, heldWaitMs, between, &openError);
+    if (f == INVALID_HANDLE_VALUE)
+        return openError;
     const DWORD error = fileAppendWhole(f, text);
     CloseHandle(f);
     return error;

@@ -75,10 +75,14 @@ bool fileAppendOpen(const std::string& path);
 // line has no line break gets one before the text, in the same write.
 // 0, or the system's error code.
 DWORD fileAppendWhole(HANDLE f, std::string_view text);
-// The same for the file at path (created when missing), held by nobody else
-// meanwhile, so that the texts of two writers never interleave. While
+// Opens the file at path (created when missing) for reading and writing,
+// shared with nobody, so that no other program writes it meanwhile. While
 // another program holds the file, the open is tried again for up to
-// heldWaitMs, with `between` (when set) called in each pause.
+// heldWaitMs, with `between` (when set) called in each pause. On failure,
+// INVALID_HANDLE_VALUE and the system's error code in *error.
+HANDLE fileOpenHeld(const std::string& path, DWORD heldWaitMs, void (*between)(), DWORD* error);
+// fileAppendWhole for the file at path, opened by fileOpenHeld, so that the
+// texts of two writers never interleave.
 DWORD fileAppendWholeTo(const std::string& path, std::string_view text, DWORD heldWaitMs = 0,
                         void (*between)() = nullptr);
 // The folder of a path, with its trailing "\"; "" for a bare name.

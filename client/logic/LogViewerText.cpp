@@ -2,6 +2,7 @@
 
 #include "cwindow.h"
 #include "fw_base.h"
+#include "inifile.h"
 
 #include <algorithm>
 #include <deque>
@@ -877,20 +878,9 @@ LogViewerSaved logViewerSave(const std::string& path, const LogViewerBase& read,
     }
     // Held without sharing, as an appending run holds it: until it is
     // rewritten no other program can write it, and a run that appends waits.
-    const ULONGLONG until = GetTickCount64() + heldWaitMs;
-    HANDLE f;
-    for (DWORD pause = 10;; pause = pause < 200 ? pause * 2 : 250) {
-        f = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                        nullptr);
-        if (f != INVALID_HANDLE_VALUE)
-            break;
-        const DWORD error = GetLastError();
-        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) || GetTickCount64() >= until) {
-            saved.error = error ? error : ERROR_GEN_FAILURE;
-            return saved;
-        }
-        Sleep(pause);
-    }
+    HANDLE f = fileOpenHeld(path, heldWaitMs, nullptr, &saved.error);
+    if (f == INVALID_HANDLE_VALUE)
+        return saved;
     const auto done = [&](DWORD error) {
         if (!CloseHandle(f) && !error)
             error = GetLastError();
