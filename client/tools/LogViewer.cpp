@@ -56,6 +56,7 @@ struct LogViewerReadShare {
 LogViewerReadShare logViewerShared;
 std::atomic<bool> logViewerStopReading{false};
 std::atomic<bool> logViewerReadPosted{false};
+bool logViewerOutOfRoom = false;  // the window's rows ran out of memory during this read
 HANDLE logViewerReader = nullptr;  // the reading thread while it runs
 
 constexpr const char* kListFont = "Tahoma,-11,0,0,0,400,0,0,0,0,3,2,1,34";
@@ -385,10 +386,18 @@ DWORD WINAPI logViewerReadThread(LPVOID)
     }
     ULONGLONG posted = 0;
     for (bool more = !error && !tooLarge; more && !logViewerStopReading;) {
-        more = logViewerIndexMore(indexing, kReadBatch);
-        {
+        // The room was reckoned for rows of a usual length: a log of many
+        // short lines can still run out of it here.
+        try {
+            more = logViewerIndexMore(indexing, kReadBatch);
             std::lock_guard<std::mutex> hold(logViewerShared.lock);
             logViewerShared.rows.insert(logViewerShared.rows.end(), indexing.rows.begin(), indexing.rows.end());
+        } catch (const std::bad_alloc&) {
+            tooLarge = std::max<unsigned long long>(text.size(), 1);
+            indexing = {};
+            std::lock_guard<std::mutex> hold(logViewerShared.lock);
+            logViewerShared.rows = {};
+            break;
         }
         indexing.rows.clear();
         // One word at a time, and a few a second: the window takes every row
@@ -439,6 +448,7 @@ void startReading()
         logViewerShared.tooLarge = 0;
     }
     logViewerStopReading = false;
+    logViewerOutOfRoom = false;
     logViewerReadPosted = false;
     logViewerLoading = 1;
     controlSetText(logViewerHint, "Loading the log file...");
@@ -462,8 +472,6 @@ void takeRowsRead()
     {
         std::lock_guard<std::mutex> hold(logViewerShared.lock);
         rows.swap(logViewerShared.rows);
-        if (logViewerRows.empty() && logViewerRows.capacity() < logViewerShared.expected)
-            logViewerRows.reserve(logViewerShared.expected);
         done = logViewerShared.done;
         if (done) {
             error = logViewerShared.error;
@@ -472,10 +480,26 @@ void takeRowsRead()
             logViewerBase.keptLines = std::move(logViewerShared.keptLines);
         }
     }
-    if (!rows.empty()) {
-        logViewerRows.insert(logViewerRows.end(), rows.begin(), rows.end());
-        showRowCount();
+    if (!rows.empty() && !logViewerOutOfRoom) {
+        try {
+            std::size_t expected;
+            {
+                std::lock_guard<std::mutex> hold(logViewerShared.lock);
+                expected = logViewerShared.expected;
+            }
+            if (logViewerRows.empty() && logViewerRows.capacity() < expected)
+                logViewerRows.reserve(std::min(expected, logViewerRows.max_size()));
+            logViewerRows.insert(logViewerRows.end(), rows.begin(), rows.end());
+            showRowCount();
+        } catch (const std::bad_alloc&) {
+            // The rest of the log is not read: the box of a log too large follows.
+            logViewerOutOfRoom = true;
+            logViewerStopReading = true;
+            std::vector<LogViewerRow>().swap(logViewerRows);
+        }
     }
+    if (done && logViewerOutOfRoom && !error)
+        tooLarge = std::max<unsigned long long>(logViewerBase.text.size(), 1);
     if (!done) {
         controlSetText(logViewerHint, "Loading the log file: " + std::to_string(logViewerRows.size()) + " rows");
         return;
@@ -491,7 +515,10 @@ void takeRowsRead()
     if (GetCursorPos(&at) && GetAncestor(WindowFromPoint(at), GA_ROOT) == logViewerWindow)
         SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
     if (error || tooLarge) {
-        logViewerRows.clear();
+        std::vector<LogViewerRow>().swap(logViewerRows);
+        std::string().swap(logViewerBase.text);  // what was read is not the log
+        logViewerBase.rowLines = {};
+        logViewerBase.keptLines = {};
         listSend(LVM_DELETEALLITEMS);
     }
     if (error)

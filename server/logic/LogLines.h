@@ -16,9 +16,7 @@ inline constexpr std::size_t kShowLinesMax = 2000;
 // The list keeps the newest lines only, as one growing by hundreds of lines a
 // second would fill a 32-bit process's memory within hours. A longer line
 // than kListLineMax is cut for the list, with a mark that says so, so that
-// long lines cannot fill it sooner: the list shows far less than that across,
-// and under Wine another program (a screen reader, a test's driver) cannot
-// read a line of 512 characters or more.
+// long lines cannot fill it sooner: the list shows far less than that across.
 inline constexpr int kListLinesMax = 100000;
 inline constexpr std::size_t kListLineMax = 400;
 

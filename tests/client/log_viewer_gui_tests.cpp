@@ -560,6 +560,30 @@ TEST(LogViewer, ALogThatWouldNotFitIsRefused)
     endProgram(pr);
 }
 
+// A log of a great many short lines passes the reckoning of the room, which
+// takes rows of a usual length, and its places then need far more than the
+// address space of a 32-bit program: the same box, and the program goes on.
+TEST(LogViewer, ALogOfShortLinesThatRunsOutOfRoomIsRefused)
+{
+    if (sizeof(void*) > 4)
+        GTEST_SKIP() << "a 64-bit program has the room";
+    const std::string head = smallLog({0});
+    const std::string log = head + std::string((160u << 20) - head.size(), '\r');
+    Program pr = startProgram("lv_short_lines", log);
+    ASSERT_NE(pr.main, nullptr);
+    ASSERT_TRUE(driverClick(driverFindChild(pr.main, IDC_MAIN_VIEW_LOG)));
+    EXPECT_EQ(takeBox(pr.p, "Error Opening File."),
+              "The log file is too large to open here (160 MB): there is not enough memory left to hold its rows.");
+    pr.viewer = driverWaitWindow(pr.p.pid(), kViewerClass, kLogViewerCaption, kWait);
+    ASSERT_TRUE(pr.viewer);
+    EXPECT_EQ(driverListViewCount(pr.list()), 0);
+    ASSERT_TRUE(driverForeground(pr.viewer));
+    ASSERT_TRUE(driverKey(VK_ESCAPE));
+    ASSERT_TRUE(driverWaitFor([&] { return !IsWindow(pr.viewer) && driverIsEnabled(pr.main); }, kWait));
+    EXPECT_EQ(readFile(pr.log()), log);
+    endProgram(pr);
+}
+
 TEST(LogNoteEditor, PrefillAndEveryEnding)
 {
     const std::string log = smallLog({0, 1, 2, 3});
