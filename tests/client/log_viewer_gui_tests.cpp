@@ -539,6 +539,23 @@ TEST(LogViewer, RunsThatLogWhileCloseWritesKeepTheirRows)
     removeTree(noSlash(target));
 }
 
+// View Log File on a log that does not fit: the box with its size, an empty
+// viewer that Esc closes without a question, and the log as it was.
+void expectRefused(Program& pr, const std::string& log, int mb)
+{
+    ASSERT_TRUE(driverClick(driverFindChild(pr.main, IDC_MAIN_VIEW_LOG)));
+    EXPECT_EQ(takeBox(pr.p, "Error Opening File."), "The log file is too large to open here (" + std::to_string(mb) +
+                                                          " MB): there is not enough memory left to hold its rows.");
+    pr.viewer = driverWaitWindow(pr.p.pid(), kViewerClass, kLogViewerCaption, kWait);
+    ASSERT_TRUE(pr.viewer);
+    EXPECT_EQ(driverListViewCount(pr.list()), 0);
+    ASSERT_TRUE(driverForeground(pr.viewer));
+    ASSERT_TRUE(driverKey(VK_ESCAPE));
+    ASSERT_TRUE(driverWaitFor([&] { return !IsWindow(pr.viewer) && driverIsEnabled(pr.main); }, kWait));
+    EXPECT_EQ(readFile(pr.log()), log);
+    endProgram(pr);
+}
+
 // A log too large for the memory left: a box says so, and the viewer and the program go on.
 TEST(LogViewer, ALogThatWouldNotFitIsRefused)
 {
@@ -547,17 +564,7 @@ TEST(LogViewer, ALogThatWouldNotFitIsRefused)
     Program pr = startProgram("lv_room", log, "TarnwellTestBuild.exe");
     SetEnvironmentVariableA("TW_LOG_VIEWER_ROOM_MB", nullptr);
     ASSERT_NE(pr.main, nullptr);
-    ASSERT_TRUE(driverClick(driverFindChild(pr.main, IDC_MAIN_VIEW_LOG)));
-    EXPECT_EQ(takeBox(pr.p, "Error Opening File."),
-              "The log file is too large to open here (1 MB): there is not enough memory left to hold its rows.");
-    pr.viewer = driverWaitWindow(pr.p.pid(), kViewerClass, kLogViewerCaption, kWait);
-    ASSERT_TRUE(pr.viewer);
-    EXPECT_EQ(driverListViewCount(pr.list()), 0);
-    ASSERT_TRUE(driverForeground(pr.viewer));
-    ASSERT_TRUE(driverKey(VK_ESCAPE));  // nothing changed: no question
-    ASSERT_TRUE(driverWaitFor([&] { return !IsWindow(pr.viewer) && driverIsEnabled(pr.main); }, kWait));
-    EXPECT_EQ(readFile(pr.log()), log);
-    endProgram(pr);
+    expectRefused(pr, log, 1);
 }
 
 // A log of a great many short lines passes the reckoning of the room, which
@@ -571,17 +578,7 @@ TEST(LogViewer, ALogOfShortLinesThatRunsOutOfRoomIsRefused)
     const std::string log = head + std::string((160u << 20) - head.size(), '\r');
     Program pr = startProgram("lv_short_lines", log);
     ASSERT_NE(pr.main, nullptr);
-    ASSERT_TRUE(driverClick(driverFindChild(pr.main, IDC_MAIN_VIEW_LOG)));
-    EXPECT_EQ(takeBox(pr.p, "Error Opening File."),
-              "The log file is too large to open here (160 MB): there is not enough memory left to hold its rows.");
-    pr.viewer = driverWaitWindow(pr.p.pid(), kViewerClass, kLogViewerCaption, kWait);
-    ASSERT_TRUE(pr.viewer);
-    EXPECT_EQ(driverListViewCount(pr.list()), 0);
-    ASSERT_TRUE(driverForeground(pr.viewer));
-    ASSERT_TRUE(driverKey(VK_ESCAPE));
-    ASSERT_TRUE(driverWaitFor([&] { return !IsWindow(pr.viewer) && driverIsEnabled(pr.main); }, kWait));
-    EXPECT_EQ(readFile(pr.log()), log);
-    endProgram(pr);
+    expectRefused(pr, log, 160);
 }
 
 TEST(LogNoteEditor, PrefillAndEveryEnding)
