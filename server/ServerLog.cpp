@@ -64,7 +64,7 @@ void logListRemoveOldest(int count)
 void logListAddLine(const std::string& line)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        LRESULT at = SendMessageA(serverLogList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+        const int at = listBoxAdd(serverLogList, line);
         if (at != LB_ERR && at != LB_ERRSPACE)
             return;
         logListRemoveOldest((logListCount() + 3) / 4);

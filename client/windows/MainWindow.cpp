@@ -58,6 +58,11 @@ constexpr ColourSpec kBlueOnFace{true, false, true, RGB(0, 0, 255), COLOR_BTNFAC
 constexpr ColourSpec kDarkRedOnFace{true, false, true, RGB(196, 0, 0), COLOR_BTNFACE};
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kButton = kChild | WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY | BS_CENTER;
+constexpr DWORD kRadio = kChild | WS_TABSTOP | BS_AUTORADIOBUTTON;
+constexpr DWORD kLabel = kChild | SS_NOTIFY | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+constexpr DWORD kRight = kLabel | SS_RIGHT;
+constexpr DWORD kField = kChild | ES_READONLY | ES_AUTOHSCROLL;
+constexpr DWORD kFieldEx = WS_EX_STATICEDGE;
 
 // A control that goes out of use with the keyboard's focus hands it to Start
 // Test first, where Enter goes in any case.
@@ -66,11 +71,6 @@ void mainControlDisable(HWND control)
     controlPassFocus(control, mainStartButton);
     controlDisable(control);
 }
-constexpr DWORD kRadio = kChild | WS_TABSTOP | BS_AUTORADIOBUTTON;
-constexpr DWORD kLabel = kChild | SS_NOTIFY | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-constexpr DWORD kRight = kLabel | SS_RIGHT;
-constexpr DWORD kField = kChild | ES_READONLY | ES_AUTOHSCROLL;
-constexpr DWORD kFieldEx = WS_EX_STATICEDGE;
 
 // In the order of creation, which is the tab order.
 const ControlSpec mainFormControls[] = {
